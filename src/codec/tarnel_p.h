@@ -1,0 +1,79 @@
+#ifndef QUELM_TARNEL_P_H
+#define QUELM_TARNEL_P_H
+
+// Our own byte-level codec layer: base64, quoted-printable, uuencode, the
+// RFC 2047 Q and B encodings, RFC 2231 percent-encoding, and decoding of whole
+// texts that carry encoded words. Internal to the library.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace Tarnel {
+
+enum CharsetOption {
+    NoOption = 0,
+    ForceDefaultCharset = 1 // read encoded words in the default charset too
+};
+
+// base64 (RFC 2045). With breakLines the text is cut into 76-column lines
+// separated by LF, with no LF after the last line.
+void base64Encode(QByteArrayView in, QByteArray &out, bool breakLines = true);
+QByteArray base64Encode(QByteArrayView in, bool breakLines = true);
+// Skips line breaks and every other byte outside the alphabet.
+QByteArray base64Decode(QByteArrayView in);
+
+// quoted-printable (RFC 2045) with soft line breaks at 76 columns.
+QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF = false);
+QByteArray quotedPrintableDecode(QByteArrayView in);
+
+// Decodes uuencoded text, starting at its "begin" line.
+QByteArray uudecode(QByteArrayView in);
+void uudecode(QByteArrayView in, QByteArray &out);
+
+// Decodes the encoded words in text in their own charsets and every other
+// byte in defaultCharset; writes the charset used into *usedCharset.
+QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
+                            const QByteArray &defaultCharset = QByteArrayLiteral("UTF-8"),
+                            CharsetOption option = NoOption);
+
+// Streams decoded bytes into a caller-provided buffer.
+class Decoder
+{
+public:
+    virtual ~Decoder();
+    // Decodes from [in, inEnd) into [out, outEnd), advancing both cursors.
+    // Returns false when the output space ran out before the input did.
+    virtual bool decode(const char *&in, const char *inEnd, char *&out, const char *outEnd) = 0;
+
+protected:
+    Decoder() = default;
+};
+
+class Codec
+{
+public:
+    enum NewlineType { NewlineLF = 0, NewlineCRLF = 1 };
+
+    virtual ~Codec();
+
+    // The codec of that name ("base64", "Q", "B" in either case,
+    // "x-quelm-rfc2231", "quoted-printable"), or null. Owned by the codec
+    // layer; valid for the life of the process.
+    static Codec *codecForName(QByteArrayView name);
+
+    // Upper bound of the encoded length of insize bytes.
+    virtual qsizetype maxEncodedSizeFor(qsizetype insize, NewlineType nl = NewlineLF) const = 0;
+    // Upper bound of the decoded length of insize bytes of encoded text.
+    virtual qsizetype maxDecodedSizeFor(qsizetype insize, NewlineType nl = NewlineLF) const = 0;
+    // A new decoder, owned by the caller.
+    virtual Decoder *makeDecoder(NewlineType nl = NewlineLF) const = 0;
+    virtual const char *name() const = 0;
+
+protected:
+    Codec() = default;
+};
+
+} // namespace Tarnel
+
+#endif // QUELM_TARNEL_P_H

@@ -1,0 +1,42 @@
+#ifndef QUELM_HEADERBASE_P_H
+#define QUELM_HEADERBASE_P_H
+
+#include "headerbase.h"
+
+namespace Quelm {
+namespace Headers {
+
+// The private struct of every header class derives from this one; the
+// virtual destructor lets Base delete the whole struct once.
+class BasePrivate
+{
+public:
+    virtual ~BasePrivate() = default;
+
+    QByteArray encCS; // RFC 2047 charset, empty when none was set
+};
+
+namespace Generics {
+class StructuredPrivate : public BasePrivate
+{
+};
+} // namespace Generics
+
+// One shared, upper-case copy of a charset name from the process-wide cache.
+QByteArray internCharsetName(const QByteArray &name);
+
+} // namespace Headers
+} // namespace Quelm
+
+// Defines the members declared by QUELM_DECLARE_HEADER: the default
+// constructor hands a new private struct of type Private to the family.
+#define QUELM_DEFINE_HEADER(Class, Family, Private, Name)                                         \
+    Class::Class()                                                                                 \
+        : Family(new Private)                                                                      \
+    {                                                                                              \
+    }                                                                                              \
+    Class::~Class() = default;                                                                     \
+    const char *Class::type() const { return staticType(); }                                       \
+    const char *Class::staticType() { return Name; }
+
+#endif // QUELM_HEADERBASE_P_H

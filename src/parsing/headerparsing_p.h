@@ -1,0 +1,48 @@
+#ifndef QUELM_HEADERPARSING_P_H
+#define QUELM_HEADERPARSING_P_H
+
+#include "headerparsing.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace Quelm {
+namespace HeaderParsing {
+
+// Lexical scanner.
+bool parseToken(const char *&cursor, const char *end, QByteArrayView &result,
+                bool allowSlash = false);
+bool parseGenericQuotedString(const char *&cursor, const char *end, QString &result,
+                              bool isCRLF, char openChar = '"', char closeChar = '"');
+bool parseComment(const char *&cursor, const char *end, QString &result, bool isCRLF = false,
+                  bool keepText = false);
+bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF = false);
+bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result,
+                  bool isCRLF = false);
+
+// Entered just after the "=" of a possible "=?"; decodes one encoded word.
+bool parseEncodedWord(const char *&cursor, const char *end, QString &result);
+
+} // namespace HeaderParsing
+
+// RFC 2047 writing: the 7-bit form of text with the stretch that needs it in
+// one encoded word; the sentence form keeps address specials literal.
+QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset,
+                               bool addressHeader = false);
+QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset);
+
+// Header block walking, unfolding and folding (LF line ends).
+QList<Headers::Base *> parseHeaderList(const QByteArray &head);
+Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end);
+qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart,
+                         bool *folded = nullptr);
+qsizetype locateHeader(const QByteArray &head, const QByteArray &name, qsizetype &end,
+                       qsizetype &valueStart, bool *folded = nullptr);
+QByteArray headerValue(const QByteArray &head, const QByteArray &name);
+QByteArray unfoldValue(const char *text, qsizetype length);
+QByteArray foldHeaderLine(const QByteArray &line);
+
+} // namespace Quelm
+
+#endif // QUELM_HEADERPARSING_P_H
