@@ -17,22 +17,30 @@ enum CharsetOption {
 };
 
 // base64 (RFC 2045). With breakLines the text is cut into 76-column lines
-// separated by LF, with no LF after the last line.
+// separated by LF, with no LF after the last line; out is replaced.
 void base64Encode(QByteArrayView in, QByteArray &out, bool breakLines = true);
 QByteArray base64Encode(QByteArrayView in, bool breakLines = true);
-// Skips line breaks and every other byte outside the alphabet.
+// Skips line breaks and every other byte outside the alphabet; a "=" ends the
+// current group (so concatenated base64 texts decode one after the other).
 QByteArray base64Decode(QByteArrayView in);
 
-// quoted-printable (RFC 2045) with soft line breaks at 76 columns.
+// quoted-printable (RFC 2045) with soft line breaks at 76 columns. LF and
+// CR LF in the input are hard line breaks, written as LF (or CR LF with useCRLF).
 QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF = false);
+// Removes soft line breaks and the white space that ends a line; an "=" that
+// starts no valid escape is kept as it is.
 QByteArray quotedPrintableDecode(QByteArrayView in);
 
-// Decodes uuencoded text, starting at its "begin" line.
+// Decodes the first uuencoded file in the text: the lines after its "begin"
+// line up to its "end" line or a line of length 0. Empty without a begin line.
 QByteArray uudecode(QByteArrayView in);
-void uudecode(QByteArrayView in, QByteArray &out);
+void uudecode(QByteArrayView in, QByteArray &out); // out is replaced
 
 // Decodes the encoded words in text in their own charsets and every other
-// byte in defaultCharset; writes the charset used into *usedCharset.
+// byte in defaultCharset (Latin-1 when it is empty or unknown). White space
+// between two encoded words is dropped. Writes the charset of the last encoded
+// word (or defaultCharset when there is none) into *usedCharset, if given.
+// Malformed encoded words are kept as text.
 QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
                             const QByteArray &defaultCharset = QByteArrayLiteral("UTF-8"),
                             CharsetOption option = NoOption);
@@ -43,7 +51,10 @@ class Decoder
 public:
     virtual ~Decoder();
     // Decodes from [in, inEnd) into [out, outEnd), advancing both cursors.
-    // Returns false when the output space ran out before the input did.
+    // Returns false when the output space ran out before the input did; in
+    // then points at the first byte not consumed, and a further call with
+    // more space goes on from there. An escape that inEnd cuts off is kept as
+    // literal bytes.
     virtual bool decode(const char *&in, const char *inEnd, char *&out, const char *outEnd) = 0;
 
 protected:
@@ -57,9 +68,9 @@ public:
 
     virtual ~Codec();
 
-    // The codec of that name ("base64", "Q", "B" in either case,
-    // "x-quelm-rfc2231", "quoted-printable"), or null. Owned by the codec
-    // layer; valid for the life of the process.
+    // The codec of that name, in any case: "base64", "B" and "Q" (RFC 2047
+    // encoded words) and "x-quelm-rfc2231" (percent escapes); null for any
+    // other. Owned by the codec layer; valid for the life of the process.
     static Codec *codecForName(QByteArrayView name);
 
     // Upper bound of the encoded length of insize bytes.
@@ -68,6 +79,7 @@ public:
     virtual qsizetype maxDecodedSizeFor(qsizetype insize, NewlineType nl = NewlineLF) const = 0;
     // A new decoder, owned by the caller.
     virtual Decoder *makeDecoder(NewlineType nl = NewlineLF) const = 0;
+    // The name, in lower case, for diagnostics.
     virtual const char *name() const = 0;
 
 protected:

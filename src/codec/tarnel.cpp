@@ -1,0 +1,315 @@
+// Codec objects by name, and decoding of texts that carry RFC 2047 encoded words.
+
+#include "tarnel_impl_p.h"
+#include "tarnel_p.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <memory>
+
+namespace Tarnel {
+
+Decoder::~Decoder() = default;
+Codec::~Codec() = default;
+
+namespace {
+
+class Base64Decoder final : public Decoder
+{
+public:
+    bool decode(const char *&in, const char *inEnd, char *&out, const char *outEnd) override
+    {
+        return Impl::base64DecodeRun(state, in, inEnd, out, outEnd);
+    }
+
+private:
+    Impl::Base64State state;
+};
+
+// Decodes escapes of an introducer followed by two hexadecimal digits; every
+// other byte stands for itself, except that the RFC 2047 Q encoding reads "_"
+// as a space.
+template<char Introducer, bool UnderscoreIsSpace> class HexEscapeDecoder final : public Decoder
+{
+public:
+    bool decode(const char *&in, const char *inEnd, char *&out, const char *outEnd) override
+    {
+        const char *p = in;
+        char *o = out;
+        while (p != inEnd && o != outEnd) {
+            const char c = *p;
+            if (c == Introducer && inEnd - p >= 3) {
+                const int b = Impl::hexByte(p + 1);
+                if (b >= 0) {
+                    *o++ = char(b);
+                    p += 3;
+                    continue;
+                }
+            }
+            *o++ = UnderscoreIsSpace && c == '_' ? ' ' : c;
+            ++p;
+        }
+        in = p;
+        out = o;
+        return p == inEnd;
+    }
+};
+
+class Base64Codec : public Codec
+{
+public:
+    qsizetype maxEncodedSizeFor(qsizetype insize, NewlineType nl) const override
+    {
+        // Lines of 76 characters, each with its line break.
+        const qsizetype chars = Impl::base64EncodedLength(insize);
+        return chars + (chars + 75) / 76 * (nl == NewlineCRLF ? 2 : 1);
+    }
+    qsizetype maxDecodedSizeFor(qsizetype insize, NewlineType) const override
+    {
+        return Impl::base64DecodedBound(insize);
+    }
+    Decoder *makeDecoder(NewlineType) const override { return new Base64Decoder; }
+    const char *name() const override { return "base64"; }
+};
+
+// base64 as RFC 2047 uses it: no line breaks.
+class BCodec final : public Base64Codec
+{
+public:
+    qsizetype maxEncodedSizeFor(qsizetype insize, NewlineType) const override
+    {
+        return Impl::base64EncodedLength(insize);
+    }
+    const char *name() const override { return "b"; }
+};
+
+template<char Introducer, bool UnderscoreIsSpace> class HexEscapeCodec final : public Codec
+{
+public:
+    explicit constexpr HexEscapeCodec(const char *name) : codecName(name) { }
+    qsizetype maxEncodedSizeFor(qsizetype insize, NewlineType) const override { return 3 * insize; }
+    qsizetype maxDecodedSizeFor(qsizetype insize, NewlineType) const override { return insize; }
+    Decoder *makeDecoder(NewlineType) const override
+    {
+        return new HexEscapeDecoder<Introducer, UnderscoreIsSpace>;
+    }
+    const char *name() const override { return codecName; }
+
+private:
+    const char *codecName;
+};
+
+using QCodec = HexEscapeCodec<'=', true>;
+using Rfc2231Codec = HexEscapeCodec<'%', false>;
+
+} // namespace
+
+Codec *Codec::codecForName(QByteArrayView name)
+{
+    static Base64Codec base64;
+    static BCodec b;
+    static QCodec q("q");
+    static Rfc2231Codec rfc2231("x-quelm-rfc2231");
+    static Codec *const all[] = { &base64, &b, &q, &rfc2231 };
+    for (Codec *codec : all) {
+        if (name.compare(QByteArrayView(codec->name()), Qt::CaseInsensitive) == 0)
+            return codec;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The text of a decoder for charset, or an invalid one when Qt knows no such charset.
+QStringDecoder decoderFor(const QByteArray &charset)
+{
+    if (charset.isEmpty())
+        return QStringDecoder();
+    return QStringDecoder(charset.constData());
+}
+
+struct EncodedWord
+{
+    QByteArrayView charset;
+    QByteArrayView encoding;
+    QByteArrayView text;
+    qsizetype end = 0; // index just after "?="
+};
+
+inline bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The next occurrence of a needle at or after a position that only grows
+// from call to call; remembers its last answer, so that many candidates
+// before one far occurrence (or none) cost one scan in all.
+class ForwardFinder
+{
+public:
+    ForwardFinder(QByteArrayView haystack, QByteArrayView needle) : s(haystack), n(needle) { }
+    qsizetype find(qsizetype from)
+    {
+        if (hit != -2 && searchedFrom <= from && (hit == -1 || hit >= from))
+            return hit;
+        searchedFrom = from;
+        hit = s.indexOf(n, from);
+        return hit;
+    }
+
+private:
+    QByteArrayView s;
+    QByteArrayView n;
+    qsizetype hit = -2; // -2: not searched yet; -1: none after searchedFrom
+    qsizetype searchedFrom = 0;
+};
+
+struct WordFinders
+{
+    ForwardFinder close;
+    ForwardFinder lf;
+    ForwardFinder cr;
+};
+
+// Reads an encoded word "=?charset?encoding?text?=" starting at pos. The
+// charset may carry an RFC 2231 language after "*", which is dropped. The
+// text runs to the first "?=" and holds no line break.
+bool readEncodedWord(QByteArrayView s, qsizetype pos, WordFinders &finders, EncodedWord &word)
+{
+    qsizetype p = pos + 2;
+    const qsizetype n = s.size();
+    const auto field = [&](QByteArrayView &out) {
+        const qsizetype start = p;
+        while (p < n && s[p] != '?' && !isWhitespace(s[p]))
+            ++p;
+        if (p == n || s[p] != '?' || p == start)
+            return false;
+        out = s.sliced(start, p - start);
+        ++p;
+        return true;
+    };
+    if (!field(word.charset) || !field(word.encoding))
+        return false;
+    const qsizetype star = word.charset.indexOf('*');
+    if (star == 0)
+        return false;
+    if (star > 0)
+        word.charset = word.charset.first(star);
+    const qsizetype close = finders.close.find(p);
+    if (close < 0)
+        return false;
+    const qsizetype lf = finders.lf.find(p);
+    const qsizetype cr = finders.cr.find(p);
+    if ((lf >= 0 && lf < close) || (cr >= 0 && cr < close))
+        return false;
+    word.text = s.sliced(p, close - p);
+    word.end = close + 2;
+    return true;
+}
+
+// Collects the decoded pieces of a text: runs of encoded words in one charset
+// are decoded together, so a character split across two words survives.
+class Rfc2047Collector
+{
+public:
+    Rfc2047Collector(const QByteArray &defaultCharset) : defaultName(defaultCharset) { }
+
+    void addPlain(QByteArrayView bytes)
+    {
+        flushWords();
+        if (bytes.isEmpty())
+            return;
+        QStringDecoder dec = decoderFor(defaultName);
+        result += dec.isValid() ? dec.decode(bytes) : QString::fromLatin1(bytes);
+    }
+
+    void addWord(QByteArrayView charset, QByteArrayView bytes)
+    {
+        if (!pendingCharset.isEmpty() && charset.compare(pendingCharset, Qt::CaseInsensitive) != 0)
+            flushWords();
+        if (pendingCharset.isEmpty())
+            pendingCharset = charset.toByteArray();
+        pendingBytes += bytes;
+        hadWord = true;
+    }
+
+    QString finish(QByteArray *usedCharset)
+    {
+        flushWords();
+        if (usedCharset)
+            *usedCharset = hadWord ? lastCharset : defaultName;
+        return result;
+    }
+
+private:
+    void flushWords()
+    {
+        if (pendingCharset.isEmpty())
+            return;
+        QStringDecoder dec = decoderFor(pendingCharset);
+        lastCharset = pendingCharset;
+        if (!dec.isValid()) {
+            // An unknown charset: read the bytes as if they were plain text.
+            dec = decoderFor(defaultName);
+            lastCharset = dec.isValid() ? defaultName : QByteArrayLiteral("ISO-8859-1");
+        }
+        result += dec.isValid() ? dec.decode(pendingBytes) : QString::fromLatin1(pendingBytes);
+        pendingBytes.clear();
+        pendingCharset.clear();
+    }
+
+    QByteArray defaultName;
+    QByteArray pendingCharset;
+    QByteArray pendingBytes;
+    QByteArray lastCharset;
+    QString result;
+    bool hadWord = false;
+};
+
+QByteArray decodeWordText(const Codec *codec, QByteArrayView text)
+{
+    QByteArray out(codec->maxDecodedSizeFor(text.size()), Qt::Uninitialized);
+    std::unique_ptr<Decoder> decoder(codec->makeDecoder());
+    const char *in = text.data();
+    char *o = out.data();
+    decoder->decode(in, in + text.size(), o, out.constData() + out.size());
+    out.truncate(o - out.constData());
+    return out;
+}
+
+} // namespace
+
+QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
+                            const QByteArray &defaultCharset, CharsetOption option)
+{
+    Rfc2047Collector collector(defaultCharset);
+    WordFinders finders { { text, "?=" }, { text, "\n" }, { text, "\r" } };
+    const QByteArrayView forcedCharset
+        = defaultCharset.isEmpty() ? QByteArrayView("ISO-8859-1") : QByteArrayView(defaultCharset);
+    qsizetype plainStart = 0;
+    bool afterWord = false;
+    qsizetype pos = 0;
+    while ((pos = text.indexOf("=?", pos)) >= 0) {
+        EncodedWord word;
+        const Codec *codec = nullptr;
+        if (!readEncodedWord(text, pos, finders, word)
+            || !(word.encoding.size() == 1
+                 && (codec = Codec::codecForName(word.encoding)) != nullptr)) {
+            ++pos;
+            continue;
+        }
+        const QByteArrayView gap = text.sliced(plainStart, pos - plainStart);
+        const bool gapIsBlank = std::all_of(gap.begin(), gap.end(), isWhitespace);
+        if (!(afterWord && gapIsBlank))
+            collector.addPlain(gap);
+        const QByteArrayView charset = option == ForceDefaultCharset ? forcedCharset : word.charset;
+        collector.addWord(charset, decodeWordText(codec, word.text));
+        afterWord = true;
+        pos = plainStart = word.end;
+    }
+    collector.addPlain(text.sliced(plainStart));
+    return collector.finish(usedCharset);
+}
+
+} // namespace Tarnel

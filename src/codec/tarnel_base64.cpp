@@ -1,0 +1,197 @@
+// base64 (RFC 2045) encoding and decoding.
+
+#include "tarnel_impl_p.h"
+#include "tarnel_p.h"
+
+#include <cstring>
+
+namespace Tarnel {
+namespace Impl {
+
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr int sextet(uchar c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Any entry with one of these bits set marks a byte outside the alphabet.
+constexpr quint32 invalidBits = 0xff000000u;
+
+// One table per position in a group of four, each holding the sextet already
+// shifted into place, so a whole group decodes with four lookups and an OR.
+struct DecodeTables
+{
+    quint32 t[4][256];
+};
+
+constexpr DecodeTables makeDecodeTables()
+{
+    DecodeTables d {};
+    for (int c = 0; c < 256; ++c) {
+        const int v = sextet(uchar(c));
+        for (int pos = 0; pos < 4; ++pos)
+            d.t[pos][c] = v < 0 ? invalidBits : quint32(v) << (18 - 6 * pos);
+    }
+    return d;
+}
+constexpr DecodeTables decodeTables = makeDecodeTables();
+
+constexpr std::array<qint8, 256> makeSextetTable()
+{
+    std::array<qint8, 256> t {};
+    for (int c = 0; c < 256; ++c)
+        t[c] = qint8(sextet(uchar(c)));
+    return t;
+}
+constexpr std::array<qint8, 256> sextetTable = makeSextetTable();
+
+// Two output characters for every 12-bit value.
+struct PairTable
+{
+    char p[4096][2];
+};
+constexpr PairTable makePairTable()
+{
+    PairTable t {};
+    for (int i = 0; i < 4096; ++i) {
+        t.p[i][0] = alphabet[i >> 6];
+        t.p[i][1] = alphabet[i & 63];
+    }
+    return t;
+}
+constexpr PairTable pairTable = makePairTable();
+
+} // namespace
+
+bool base64DecodeRun(Base64State &state, const char *&in, const char *inEnd, char *&out,
+                     const char *outEnd)
+{
+    const auto &t = decodeTables.t;
+    const uchar *p = reinterpret_cast<const uchar *>(in);
+    const uchar *const end = reinterpret_cast<const uchar *>(inEnd);
+    char *o = out;
+    bool ok = true;
+    for (;;) {
+        if (state.bits == 0) {
+            // Whole groups while both sides have room for them.
+            const qsizetype groups = std::min((end - p) / 4, (outEnd - o) / 3);
+            const uchar *const stop = p + groups * 4;
+            while (p != stop) {
+                const quint32 x = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+                if (x & invalidBits)
+                    break;
+                o[0] = char(x >> 16);
+                o[1] = char(x >> 8);
+                o[2] = char(x);
+                p += 4;
+                o += 3;
+            }
+        }
+        if (p == end)
+            break;
+        // One byte at a time until the groups line up again (after a line
+        // break or other byte outside the alphabet).
+        const int v = sextetTable[*p];
+        if (v < 0) {
+            if (*p == '=') {
+                state.acc = 0;
+                state.bits = 0;
+            }
+            ++p;
+            continue;
+        }
+        if (state.bits != 0 && o == outEnd) {
+            ok = false;
+            break;
+        }
+        ++p;
+        state.acc = (state.acc << 6) | quint32(v);
+        state.bits += 6;
+        if (state.bits >= 8) {
+            state.bits -= 8;
+            *o++ = char(state.acc >> state.bits);
+            state.acc &= (1u << state.bits) - 1;
+        }
+    }
+    in = reinterpret_cast<const char *>(p);
+    out = o;
+    return ok;
+}
+
+char *base64EncodeRun(const uchar *in, const uchar *end, char *out)
+{
+    const auto &pt = pairTable.p;
+    while (end - in >= 3) {
+        const quint32 x = (quint32(in[0]) << 16) | (quint32(in[1]) << 8) | in[2];
+        std::memcpy(out, pt[x >> 12], 2);
+        std::memcpy(out + 2, pt[x & 0xfff], 2);
+        in += 3;
+        out += 4;
+    }
+    const qsizetype rest = end - in;
+    if (rest > 0) {
+        const quint32 x = (quint32(in[0]) << 16) | (rest == 2 ? quint32(in[1]) << 8 : 0);
+        out[0] = alphabet[x >> 18];
+        out[1] = alphabet[(x >> 12) & 63];
+        out[2] = rest == 2 ? alphabet[(x >> 6) & 63] : '=';
+        out[3] = '=';
+        out += 4;
+    }
+    return out;
+}
+
+} // namespace Impl
+
+void base64Encode(QByteArrayView in, QByteArray &out, bool breakLines)
+{
+    constexpr qsizetype lineChars = 76;
+    constexpr qsizetype lineBytes = lineChars / 4 * 3;
+    const qsizetype encoded = Impl::base64EncodedLength(in.size());
+    const qsizetype breaks = breakLines && encoded > 0 ? (encoded - 1) / lineChars : 0;
+    out = QByteArray(encoded + breaks, Qt::Uninitialized);
+    const uchar *p = reinterpret_cast<const uchar *>(in.data());
+    const uchar *const end = p + in.size();
+    char *o = out.data();
+    if (breakLines) {
+        while (end - p > lineBytes) {
+            o = Impl::base64EncodeRun(p, p + lineBytes, o);
+            *o++ = '\n';
+            p += lineBytes;
+        }
+    }
+    o = Impl::base64EncodeRun(p, end, o);
+    Q_ASSERT(o == out.constData() + out.size());
+}
+
+QByteArray base64Encode(QByteArrayView in, bool breakLines)
+{
+    QByteArray out;
+    base64Encode(in, out, breakLines);
+    return out;
+}
+
+QByteArray base64Decode(QByteArrayView in)
+{
+    QByteArray out(Impl::base64DecodedBound(in.size()), Qt::Uninitialized);
+    Impl::Base64State state;
+    const char *p = in.data();
+    char *o = out.data();
+    Impl::base64DecodeRun(state, p, p + in.size(), o, out.constData() + out.size());
+    out.truncate(o - out.constData());
+    return out;
+}
+
+} // namespace Tarnel

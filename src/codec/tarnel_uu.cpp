@@ -1,0 +1,87 @@
+// uudecode of a text that holds a "begin" line.
+
+#include "tarnel_p.h"
+
+namespace Tarnel {
+
+namespace {
+
+inline int uuValue(char c)
+{
+    return (uchar(c) - 0x20) & 0x3f;
+}
+
+// The start of the first line that begins with "begin ", or -1.
+qsizetype findBeginLine(QByteArrayView in)
+{
+    for (qsizetype pos = 0; (pos = in.indexOf("begin ", pos)) >= 0; pos += 6) {
+        if (pos == 0 || in[pos - 1] == '\n')
+            return pos;
+    }
+    return -1;
+}
+
+} // namespace
+
+void uudecode(QByteArrayView in, QByteArray &out)
+{
+    out.clear();
+    const qsizetype begin = findBeginLine(in);
+    if (begin < 0)
+        return;
+    const char *p = in.data() + begin;
+    const char *const end = in.data() + in.size();
+    // Every line yields at most 3 bytes for 4 characters after its length
+    // character, so the output never outgrows the input.
+    out.resize(end - p);
+    char *o = out.data();
+    const auto nextLine = [end](const char *from) {
+        const char *lf = static_cast<const char *>(memchr(from, '\n', end - from));
+        return lf ? lf + 1 : end;
+    };
+    p = nextLine(p); // the begin line itself
+    while (p != end) {
+        const char *const next = nextLine(p);
+        const char *lineEnd = next;
+        if (lineEnd != p && lineEnd[-1] == '\n')
+            --lineEnd;
+        if (lineEnd != p && lineEnd[-1] == '\r')
+            --lineEnd;
+        const qsizetype chars = lineEnd - p;
+        if (chars >= 3 && p[0] == 'e' && p[1] == 'n' && p[2] == 'd')
+            break;
+        if (chars == 0) { // a blank line carries nothing
+            p = next;
+            continue;
+        }
+        const int length = uuValue(p[0]);
+        if (length == 0)
+            break;
+        // Characters that transports stripped from the line end count as 0.
+        const qsizetype groups = (chars - 1 + 3) / 4;
+        qsizetype remaining = std::min<qsizetype>(length, groups * 3);
+        const char *c = p + 1;
+        const auto at = [&](qsizetype i) { return c + i < lineEnd ? uuValue(c[i]) : 0; };
+        while (remaining > 0) {
+            const int a = at(0), b = at(1), d = at(2), e = at(3);
+            const char bytes[3]
+                = { char((a << 2) | (b >> 4)), char((b << 4) | (d >> 2)), char((d << 6) | e) };
+            const qsizetype n = std::min<qsizetype>(remaining, 3);
+            for (qsizetype i = 0; i < n; ++i)
+                *o++ = bytes[i];
+            remaining -= n;
+            c += 4;
+        }
+        p = next;
+    }
+    out.truncate(o - out.constData());
+}
+
+QByteArray uudecode(QByteArrayView in)
+{
+    QByteArray out;
+    uudecode(in, out);
+    return out;
+}
+
+} // namespace Tarnel
