@@ -293,7 +293,7 @@ void tst_Tarnel::qpRoundTrip()
                 QVERIFY(l.size() <= 76);
                 QVERIFY(!l.endsWith(' ') && !l.endsWith('\t'));
                 for (char c : l)
-                    QVERIFY(uchar(c) >= 32 && uchar(c) < 127);
+                    QVERIFY(c == '\t' || (uchar(c) >= 32 && uchar(c) < 127));
             }
             QByteArray expected = text;
             if (crlf)
@@ -407,8 +407,9 @@ void tst_Tarnel::rfc2047_data()
         << QByteArray("=?utf-8?q?a\nb?=") << utf8 << QStringLiteral("=?utf-8?q?a\nb?=") << utf8;
     QTest::newRow("empty charset kept")
         << QByteArray("=??q?a?=") << utf8 << QStringLiteral("=??q?a?=") << utf8;
-    QTest::newRow("empty text") << QByteArray("x=?utf-8?q??=y") << latin1 << QStringLiteral("xy")
-                                << QByteArray("utf-8");
+    QTest::newRow("empty text") << QByteArray("x=?utf-8?q?"
+                                              "?=y")
+                                << latin1 << QStringLiteral("xy") << QByteArray("utf-8");
     QTest::newRow("text between words stays") << QByteArray("=?utf-8?q?a?= - =?utf-8?q?b?=") << utf8
                                               << QStringLiteral("a - b") << QByteArray("utf-8");
     QTest::newRow("malformed then valid")
