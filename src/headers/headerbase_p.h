@@ -3,6 +3,8 @@
 
 #include "headerbase.h"
 
+#include <QList>
+
 namespace Quelm {
 namespace Headers {
 
@@ -23,7 +25,11 @@ class StructuredPrivate : public BasePrivate
 } // namespace Generics
 
 // One shared, upper-case copy of a charset name from the process-wide cache.
+// Safe to call from several threads at once.
 QByteArray internCharsetName(const QByteArray &name);
+
+// The names the factory knows, as the registered classes' staticType() gives them.
+QList<QByteArrayView> registeredHeaderNames();
 
 } // namespace Headers
 } // namespace Quelm

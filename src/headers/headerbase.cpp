@@ -1,0 +1,138 @@
+#include "headerbase_p.h"
+
+#include <QList>
+#include <QReadWriteLock>
+
+#include <cstring>
+
+namespace Quelm {
+namespace Headers {
+
+namespace {
+
+// The process-wide charset-name cache. Every header of every tree in every
+// thread goes through it, so it is guarded; entries are only ever appended.
+struct CharsetCache
+{
+    QReadWriteLock lock;
+    QList<QByteArray> names;
+
+    // The stored entry equal to name ignoring ASCII case, or a null array.
+    QByteArray find(const QByteArray &name) const
+    {
+        for (const QByteArray &entry : names) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return entry;
+        }
+        return QByteArray();
+    }
+};
+
+CharsetCache &charsetCache()
+{
+    static CharsetCache cache;
+    return cache;
+}
+
+} // namespace
+
+QByteArray internCharsetName(const QByteArray &name)
+{
+    CharsetCache &cache = charsetCache();
+    {
+        QReadLocker locker(&cache.lock);
+        QByteArray found = cache.find(name);
+        if (!found.isNull())
+            return found;
+    }
+    QWriteLocker locker(&cache.lock);
+    // Another thread may have added it between the two locks.
+    QByteArray found = cache.find(name);
+    if (found.isNull()) {
+        found = name.toUpper();
+        if (found.isNull())
+            found = QByteArray("");
+        cache.names.append(found);
+    }
+    return found;
+}
+
+Base::Base() : d_ptr(new BasePrivate) { }
+
+Base::Base(BasePrivate *dd) : d_ptr(dd) { }
+
+Base::~Base()
+{
+    // BasePrivate's destructor is virtual: this deletes the whole struct of
+    // the most derived class once.
+    delete d_ptr;
+    d_ptr = nullptr;
+}
+
+const char *Base::type() const
+{
+    return "";
+}
+
+QByteArray Base::rfc2047Charset() const
+{
+    Q_D(const Base);
+    if (d->encCS.isEmpty())
+        return QByteArrayLiteral("UTF-8");
+    return d->encCS;
+}
+
+void Base::setRFC2047Charset(const QByteArray &charset)
+{
+    Q_D(Base);
+    d->encCS = charset.isEmpty() ? QByteArray() : internCharsetName(charset);
+}
+
+QByteArray Base::typeIntro() const
+{
+    const char *t = type();
+    QByteArray intro;
+    const qsizetype length = t ? qsizetype(std::strlen(t)) : 0;
+    intro.reserve(length + 2);
+    intro.append(t, length);
+    intro.append(": ", 2);
+    return intro;
+}
+
+bool Base::is(QByteArrayView name) const
+{
+    const char *t = type();
+    const qsizetype length = t ? qsizetype(std::strlen(t)) : 0;
+    if (name.size() != length)
+        return false;
+    return length == 0 || qstrnicmp(name.data(), name.size(), t, length) == 0;
+}
+
+namespace Generics {
+
+Structured::Structured() : Base(new StructuredPrivate) { }
+
+Structured::Structured(StructuredPrivate *dd) : Base(dd) { }
+
+Structured::~Structured() = default;
+
+void Structured::from7BitString(QByteArrayView s)
+{
+    const char *cursor = s.data();
+    parse(cursor, s.data() + s.size(), false);
+}
+
+void Structured::fromUnicodeString(const QString &s)
+{
+    from7BitString(s.toLatin1());
+}
+
+QString Structured::asUnicodeString() const
+{
+    return QString::fromLatin1(as7BitString(false));
+}
+
+} // namespace Generics
+
+} // namespace Headers
+} // namespace Quelm

@@ -1,0 +1,266 @@
+#include "headerbase_p.h"
+
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+using namespace Quelm;
+using namespace Quelm::Headers;
+
+namespace {
+
+// A structured header whose value is a run of lower-case letters; parse()
+// keeps what it read and stops at the first other byte.
+class LettersPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray letters;
+    int parseCalls = 0;
+    bool lastIsCRLF = true;
+};
+
+class Letters : public Generics::Structured
+{
+public:
+    Letters() : Structured(new LettersPrivate) { }
+    const char *type() const override { return "X-Letters"; }
+    QByteArray as7BitString(bool withHeaderType) const override
+    {
+        return (withHeaderType ? typeIntro() : QByteArray()) + d()->letters;
+    }
+    bool isEmpty() const override { return d()->letters.isEmpty(); }
+    bool parse(const char *&cursor, const char *end, bool isCRLF) override
+    {
+        LettersPrivate *p = d();
+        ++p->parseCalls;
+        p->lastIsCRLF = isCRLF;
+        const char *start = cursor;
+        while (cursor != end && *cursor >= 'a' && *cursor <= 'z')
+            ++cursor;
+        p->letters = QByteArray(start, cursor - start);
+        parsedUpTo = cursor;
+        return cursor == end;
+    }
+
+    LettersPrivate *d() const { return static_cast<LettersPrivate *>(d_ptr); }
+    const char *parsedUpTo = nullptr;
+};
+
+// A family-level header that keeps Base's type().
+class Nameless : public Generics::Structured
+{
+public:
+    QByteArray as7BitString(bool) const override { return QByteArray(); }
+    bool isEmpty() const override { return true; }
+    bool parse(const char *&, const char *, bool) override { return true; }
+};
+
+} // namespace
+
+class tst_HeaderBase : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void typeIntroAndIs_data();
+    void typeIntroAndIs();
+    void charsets_data();
+    void charsets();
+    void charsetCacheKeepsOneEntry();
+    void charsetCacheAcrossThreads();
+    void structuredFrom7BitString();
+    void structuredUnicodeIsLatin1();
+    void factoryRejects_data();
+    void factoryRejects();
+    void factoryCreatesRegistered();
+};
+
+void tst_HeaderBase::typeIntroAndIs_data()
+{
+    QTest::addColumn<bool>("nameless");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("same case") << false << QByteArray("X-Letters") << true;
+    QTest::newRow("other case") << false << QByteArray("x-LETTERS") << true;
+    QTest::newRow("with colon") << false << QByteArray("X-Letters:") << false;
+    QTest::newRow("prefix") << false << QByteArray("X-Letter") << false;
+    QTest::newRow("trailing blank") << false << QByteArray("X-Letters ") << false;
+    QTest::newRow("empty") << false << QByteArray() << false;
+    QTest::newRow("family, empty") << true << QByteArray("") << true;
+    QTest::newRow("family, name") << true << QByteArray("X-Letters") << false;
+}
+
+void tst_HeaderBase::typeIntroAndIs()
+{
+    QFETCH(bool, nameless);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, matches);
+
+    std::unique_ptr<Base> h;
+    if (nameless)
+        h.reset(new Nameless);
+    else
+        h.reset(new Letters);
+    QCOMPARE(h->is(name), matches);
+    QCOMPARE(h->typeIntro(), nameless ? QByteArray(": ") : QByteArray("X-Letters: "));
+}
+
+void tst_HeaderBase::charsets_data()
+{
+    QTest::addColumn<QByteArrayList>("sets");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("none set") << QByteArrayList() << QByteArray("UTF-8");
+    QTest::newRow("upper-cased") << QByteArrayList { "iso-8859-1" } << QByteArray("ISO-8859-1");
+    QTest::newRow("mixed case") << QByteArrayList { "Windows-1252" } << QByteArray("WINDOWS-1252");
+    QTest::newRow("reset by empty") << QByteArrayList { "iso-8859-2", "" } << QByteArray("UTF-8");
+    QTest::newRow("last wins") << QByteArrayList { "koi8-r", "us-ascii" } << QByteArray("US-ASCII");
+}
+
+void tst_HeaderBase::charsets()
+{
+    QFETCH(QByteArrayList, sets);
+    QFETCH(QByteArray, expected);
+
+    Letters h;
+    for (const QByteArray &cs : sets)
+        h.setRFC2047Charset(cs);
+    QCOMPARE(h.rfc2047Charset(), expected);
+}
+
+void tst_HeaderBase::charsetCacheKeepsOneEntry()
+{
+    const QByteArray first = internCharsetName("x-cache-test");
+    const QByteArray second = internCharsetName("X-Cache-TEST");
+    QCOMPARE(first, QByteArray("X-CACHE-TEST"));
+    QCOMPARE(second, first);
+    // Both are copies of the one stored entry.
+    QCOMPARE(second.constData(), first.constData());
+
+    Letters a, b;
+    a.setRFC2047Charset("x-cache-test");
+    b.setRFC2047Charset("X-CACHE-test");
+    QCOMPARE(a.rfc2047Charset().constData(), first.constData());
+    QCOMPARE(b.rfc2047Charset().constData(), first.constData());
+}
+
+// Headers of separate trees in separate threads all go through the one
+// charset cache; each name must still end up stored exactly once.
+void tst_HeaderBase::charsetCacheAcrossThreads()
+{
+    constexpr int workers = 8;
+    constexpr int names = 300;
+    QList<QList<QByteArray>> results(workers);
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    for (int w = 0; w < workers; ++w) {
+        QList<QByteArray> *out = &results[w];
+        pool.start([w, out] {
+            std::vector<std::unique_ptr<Letters>> headers;
+            for (int n = 0; n < names; ++n) {
+                // Every worker walks the names in its own order and case.
+                const int i = (n * 7 + w * 31) % names;
+                QByteArray name = "x-thread-" + QByteArray::number(i);
+                if ((w + i) % 2)
+                    name = name.toUpper();
+                auto h = std::make_unique<Letters>();
+                h->from7BitString("abc");
+                h->setRFC2047Charset(name);
+                headers.push_back(std::move(h));
+            }
+            out->resize(names);
+            for (const auto &h : headers) {
+                const QByteArray cs = h->rfc2047Charset();
+                (*out)[cs.mid(9).toInt()] = cs;
+            }
+        });
+    }
+    pool.waitForDone();
+
+    for (int i = 0; i < names; ++i) {
+        const QByteArray expected = "X-THREAD-" + QByteArray::number(i);
+        const QByteArray stored = internCharsetName(expected.toLower());
+        QCOMPARE(stored, expected);
+        for (int w = 0; w < workers; ++w) {
+            QCOMPARE(results[w][i], expected);
+            QCOMPARE(results[w][i].constData(), stored.constData());
+        }
+    }
+}
+
+void tst_HeaderBase::structuredFrom7BitString()
+{
+    Letters h;
+    const QByteArray value = "abc;def";
+    h.from7BitString(value);
+    // parse() ran once over the whole view, with LF line ends, and what it
+    // kept stays even though the value was not valid.
+    QCOMPARE(h.d()->parseCalls, 1);
+    QCOMPARE(h.d()->lastIsCRLF, false);
+    QCOMPARE(h.parsedUpTo, value.constData() + 3);
+    QCOMPARE(h.as7BitString(true), QByteArray("X-Letters: abc"));
+    QVERIFY(!h.isEmpty());
+
+    h.from7BitString(";");
+    QVERIFY(h.isEmpty());
+    h.from7BitString(QByteArrayView());
+    QCOMPARE(h.d()->parseCalls, 3);
+    QVERIFY(h.isEmpty());
+}
+
+void tst_HeaderBase::structuredUnicodeIsLatin1()
+{
+    Letters h;
+    // U+00E9 is one Latin-1 byte, outside the letters the header accepts.
+    h.fromUnicodeString(QStringLiteral("ab\u00e9cd"));
+    QCOMPARE(h.d()->letters, QByteArray("ab"));
+    h.d()->letters = "x\xe9y";
+    QCOMPARE(h.asUnicodeString(), QStringLiteral("x\u00e9y"));
+}
+
+void tst_HeaderBase::factoryRejects_data()
+{
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("unknown") << QByteArray("X-Mailer");
+    QTest::newRow("prefix") << QByteArray("Subjec");
+    QTest::newRow("trailing blank") << QByteArray("Subject ");
+    QTest::newRow("leading blank") << QByteArray(" Subject");
+    QTest::newRow("with colon") << QByteArray("Subject:");
+    QTest::newRow("other spelling") << QByteArray("Follow-Up-To");
+    QTest::newRow("digit first") << QByteArray("1Subject");
+    QTest::newRow("8-bit first") << QByteArray("\xd3ubject");
+    QTest::newRow("embedded NUL") << QByteArray("Subject\0", 8);
+}
+
+void tst_HeaderBase::factoryRejects()
+{
+    QFETCH(QByteArray, name);
+    std::unique_ptr<Base> h(createHeader(name));
+    QVERIFY(!h);
+}
+
+// Every registered name creates an empty object of a class with that name,
+// in any ASCII case.
+void tst_HeaderBase::factoryCreatesRegistered()
+{
+    const QList<QByteArrayView> names = registeredHeaderNames();
+    for (const QByteArrayView name : names) {
+        const QByteArray exact = name.toByteArray();
+        for (const QByteArray &spelling : { exact, exact.toLower(), exact.toUpper() }) {
+            std::unique_ptr<Base> h(createHeader(spelling));
+            QVERIFY2(h, spelling.constData());
+            QCOMPARE(QByteArray(h->type()), exact);
+            QVERIFY(h->isEmpty());
+            QCOMPARE(h->typeIntro(), exact + ": ");
+        }
+        QVERIFY(!std::unique_ptr<Base>(createHeader(exact + ' ')));
+        QVERIFY(!std::unique_ptr<Base>(createHeader(exact.chopped(1))));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_HeaderBase)
+#include "tst_headerbase.moc"
