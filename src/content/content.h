@@ -1,0 +1,162 @@
+#ifndef QUELM_CONTENT_H
+#define QUELM_CONTENT_H
+
+#include "headerbase.h"
+#include "quelm_global.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+
+namespace Quelm {
+
+namespace Headers {
+class ContentType;
+class ContentTransferEncoding;
+class ContentDisposition;
+class ContentDescription;
+class ContentLocation;
+class ContentID;
+} // namespace Headers
+
+class ContentPrivate;
+class Message;
+
+// One MIME entity: a node of a message tree. It holds the raw header block,
+// the header objects made from it, the body, and either the child contents
+// of a multipart body or one enclosed message.
+//
+// A node owns its header objects and its child contents. Pointers handed out
+// by the lookups stay valid until the header is removed or the node is
+// cleared, reparsed or deleted.
+class QUELM_EXPORT Content
+{
+public:
+    // Constructing with a parent does not add the node to the parent's
+    // children; appendContent() does that.
+    explicit Content(Content *parent = nullptr);
+    virtual ~Content();
+
+    // Raw data.
+
+    // Splits s into head and body at the first blank line. Header objects
+    // and children stay until parse().
+    void setContent(const QByteArray &s);
+    QByteArray head() const;
+    // Stores h, ending in LF (an empty h gives "\n").
+    void setHead(const QByteArray &h);
+    QByteArray body() const;
+    // Sets a body that holds the data itself.
+    void setBody(const QByteArray &b);
+    // Sets a body in the form that Content-Transfer-Encoding names.
+    void setEncodedBody(const QByteArray &b);
+    QByteArray preamble() const;
+    void setPreamble(const QByteArray &preamble);
+    QByteArray epilogue() const;
+    void setEpilogue(const QByteArray &epilogue);
+
+    // A frozen node is written back as it was read; children keep their flag.
+    void setFrozen(bool frozen = true);
+    bool isFrozen() const;
+
+    bool hasContent() const;
+    // Deletes the header objects and the children and empties head and body.
+    void clear();
+    // Empties the child list (deleting the children when del is true) and
+    // drops the enclosed message.
+    void clearContents(bool del = true);
+
+    // Header list. A name matches a header whose type() equals it ignoring
+    // ASCII case.
+
+    // A copy of the list; the objects stay owned by this node.
+    QList<Headers::Base *> headers() const;
+    Headers::Base *headerByType(QByteArrayView name) const;
+    QList<Headers::Base *> headersByType(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+    // Deletes the first matching header; false when none matches.
+    bool removeHeader(QByteArrayView name);
+    // Replaces the first header of h's name (if any) by h, at the end of the
+    // list. Takes ownership of h.
+    void setHeader(Headers::Base *h);
+    // Appends h, whatever headers of its name exist. Takes ownership of h.
+    void appendHeader(Headers::Base *h);
+
+    // The first header of class T; with create, a new empty T is appended
+    // when there is none.
+    template<typename T> T *header(bool create);
+    template<typename T> T *header() const;
+
+    // MIME header accessors
+    // (x(true) appends an empty header when missing; x() const only looks.)
+    // End of MIME header accessors
+
+    // Identifier accessors
+    // End of identifier accessors
+
+    // Tree. The sub-contents are the enclosed message alone when there is
+    // one, and the child contents otherwise.
+
+    QList<Content *> contents() const;
+    Content *parent();
+    const Content *parent() const;
+    // Moves the node under p: out of its current parent's children, and into
+    // p's children when p already has sub-contents. A parent the node already
+    // has changes nothing.
+    void setParent(Content *p);
+    bool isTopLevel() const;
+    Content *topLevel();
+    const Content *topLevel() const;
+    // Both take ownership of c and make this node its parent.
+    void appendContent(Content *c);
+    void prependContent(Content *c);
+    // Removes c from the children and hands it to the caller; null when c is
+    // not a child.
+    Content *takeContent(Content *c);
+    // Deletes oldContent and appends newContent; nothing when oldContent is
+    // not a child.
+    void replaceContent(Content *oldContent, Content *newContent);
+
+    // The bytes held: the head, and the body or the sub-contents.
+    qsizetype storageSize() const;
+
+protected:
+    ContentPrivate *d_ptr;
+
+private:
+    Q_DECLARE_PRIVATE(Content)
+    Q_DISABLE_COPY_MOVE(Content)
+};
+
+template<typename T> T *Content::header(bool create)
+{
+    T *h = header<T>();
+    if (!h && create) {
+        h = new T;
+        appendHeader(h);
+    }
+    return h;
+}
+
+template<typename T> T *Content::header() const
+{
+    Headers::Base *first = headerByType(T::staticType());
+    if (T *t = dynamic_cast<T *>(first))
+        return t;
+    if (!first)
+        return nullptr;
+    // A header of another class that carries the same name (a caller's
+    // generic header) is passed over rather than cast.
+    const auto candidates = headersByType(T::staticType());
+    for (Headers::Base *h : candidates) {
+        if (T *t = dynamic_cast<T *>(h))
+            return t;
+    }
+    return nullptr;
+}
+
+} // namespace Quelm
+
+#endif // QUELM_CONTENT_H
