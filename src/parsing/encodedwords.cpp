@@ -1,0 +1,238 @@
+// RFC 2047 encoded words: reading one word where the scanner meets "=?", and
+// writing a text with the stretch that needs it in one word.
+
+#include "headerparsing_p.h"
+#include "logging_p.h"
+#include "tarnel_p.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <memory>
+
+namespace Quelm {
+
+namespace {
+
+const char *findByte(const char *from, const char *end, char ch)
+{
+    return from == end ? nullptr : static_cast<const char *>(std::memchr(from, ch, end - from));
+}
+
+void warnPrematureEnd()
+{
+    QUELM_TOKENIZER_WARNING << "Premature end of EncodedWord";
+}
+
+// The 14 characters that address headers cannot carry literally.
+bool isAddressSpecial(uint ch)
+{
+    switch (ch) {
+    case '"':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '@':
+    case ',':
+    case '.':
+    case ';':
+    case ':':
+    case '\\':
+    case '[':
+    case ']':
+    case '=':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isQSafe(uchar ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+}
+
+void appendQEncoded(QByteArray &out, QByteArrayView in)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : in) {
+        const uchar ch = uchar(c);
+        if (isQSafe(ch)) {
+            out.append(c);
+        } else if (ch == ' ') {
+            out.append('_');
+        } else {
+            out.append('=');
+            out.append(hex[ch >> 4]);
+            out.append(hex[ch & 15]);
+        }
+    }
+}
+
+} // namespace
+
+namespace HeaderParsing {
+
+bool parseEncodedWord(const char *&cursor, const char *end, QString &result)
+{
+    if (cursor == end || *cursor != '?')
+        return false;
+    ++cursor;
+
+    const char *question = findByte(cursor, end, '?');
+    if (!question) {
+        warnPrematureEnd();
+        return false;
+    }
+    QByteArrayView charset(cursor, question - cursor);
+    // An RFC 2231 language tag after "*" is dropped.
+    const qsizetype star = charset.indexOf('*');
+    if (star >= 0)
+        charset = charset.first(star);
+    cursor = question + 1;
+
+    question = findByte(cursor, end, '?');
+    if (!question) {
+        warnPrematureEnd();
+        return false;
+    }
+    const QByteArrayView encodingName(cursor, question - cursor);
+    cursor = question + 1;
+
+    // The text ends at the first "?=". A "=?" inside it starts the next word,
+    // so this one is unterminated; stopping there keeps repeated attempts over
+    // a run of unclosed words linear in the input.
+    const char *const textStart = cursor;
+    const char *textEnd = nullptr;
+    for (;;) {
+        question = findByte(cursor, end, '?');
+        if (!question || question + 1 == end) {
+            warnPrematureEnd();
+            return false;
+        }
+        if (question[1] == '=') {
+            textEnd = question;
+            break;
+        }
+        if (question != textStart && question[-1] == '=')
+            return false;
+        QUELM_TOKENIZER_WARNING << "Stray '?' in q-encoded word, ignoring this.";
+        cursor = question + 1;
+    }
+    cursor = textEnd + 2;
+
+    const Tarnel::Codec *codec = Tarnel::Codec::codecForName(encodingName);
+    if (!codec) {
+        QUELM_TOKENIZER_WARNING << "unknown Encoding: \"" << encodingName.toByteArray().constData()
+                                << "\"";
+        return false;
+    }
+
+    // An unknown charset is read as Latin-1 rather than rejected.
+    QStringDecoder textDecoder;
+    if (!charset.isEmpty())
+        textDecoder = QStringDecoder(charset.toByteArray().constData());
+    if (!textDecoder.isValid())
+        textDecoder = QStringDecoder(QStringConverter::Latin1);
+
+    const std::unique_ptr<Tarnel::Decoder> decoder(codec->makeDecoder(Tarnel::Codec::NewlineLF));
+    const qsizetype textLength = textEnd - textStart;
+    QByteArray bytes(qMax<qsizetype>(0, codec->maxDecodedSizeFor(textLength)), Qt::Uninitialized);
+    const char *in = textStart;
+    char *out = bytes.data();
+    if (!decoder || !decoder->decode(in, textEnd, out, bytes.constData() + bytes.size())) {
+        QUELM_TOKENIZER_WARNING << codec->name() << "codec lies about its maxDecodedSizeFor("
+                                << textLength << ")\nresult may be truncated";
+    }
+    bytes.truncate(out - bytes.constData());
+    result = textDecoder.decode(bytes);
+    return true;
+}
+
+} // namespace HeaderParsing
+
+QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool addressHeader)
+{
+    QByteArray usedCharset;
+    QByteArray bytes;
+    QStringEncoder encoder(charset.constData());
+    if (encoder.isValid()) {
+        bytes = encoder.encode(text);
+        if (encoder.hasError()) {
+            // A character the charset cannot represent: the whole word goes as UTF-8.
+            usedCharset = QByteArrayLiteral("utf-8");
+            bytes = text.toUtf8();
+        } else {
+            usedCharset = charset;
+        }
+    } else {
+        // Only a charset every reader knows is worth writing; the system
+        // encoding's name in Qt would label bytes nobody can decode.
+        usedCharset = QByteArrayLiteral("UTF-8");
+        bytes = text.toUtf8();
+    }
+
+    const auto needsEncoding = [addressHeader](uchar ch) {
+        return ch >= 0x80 || ch == 0x1B || (addressHeader && isAddressSpecial(ch));
+    };
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (needsEncoding(uchar(bytes.at(i)))) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return bytes;
+
+    // The word covers whole space-separated words, from the one holding the
+    // first byte that needs it to the one holding the last.
+    const qsizetype start = bytes.lastIndexOf(' ', first) + 1;
+    qsizetype stop = bytes.indexOf(' ', last);
+    if (stop < 0)
+        stop = bytes.size();
+    const QByteArrayView stretch = QByteArrayView(bytes).sliced(start, stop - start);
+    const bool useQ = usedCharset.contains("8859-");
+
+    QByteArray out;
+    out.reserve(bytes.size() + usedCharset.size() + 7 + 3 * stretch.size());
+    out.append(QByteArrayView(bytes).first(start));
+    out.append("=?");
+    out.append(usedCharset);
+    if (useQ) {
+        out.append("?Q?");
+        appendQEncoded(out, stretch);
+    } else {
+        out.append("?B?");
+        out.append(Tarnel::base64Encode(stretch, false));
+    }
+    out.append("?=");
+    out.append(QByteArrayView(bytes).sliced(stop));
+    return out;
+}
+
+QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset)
+{
+    QByteArray out;
+    qsizetype runStart = 0;
+    const auto flushRun = [&](qsizetype runEnd) {
+        if (runEnd > runStart)
+            out.append(encodeRFC2047String(text.sliced(runStart, runEnd - runStart), charset));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (isAddressSpecial(ch)) {
+            flushRun(i);
+            out.append(char(ch));
+            runStart = i + 1;
+        }
+    }
+    flushRun(text.size());
+    return out;
+}
+
+} // namespace Quelm

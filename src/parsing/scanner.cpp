@@ -1,0 +1,388 @@
+// The lexical layer of header field parsing: white space and comments, atoms,
+// tokens, quoted strings (and the comment parts and domain literals that share
+// their reader), phrases and dot-atoms.
+
+#include "headerparsing_p.h"
+#include "logging_p.h"
+
+#include <QLatin1StringView>
+
+namespace Quelm {
+namespace HeaderParsing {
+
+namespace {
+
+// One bit per 7-bit byte value.
+struct CharClass
+{
+    quint64 bits[2] = { 0, 0 };
+
+    constexpr bool contains(uchar ch) const { return ch < 128 && (bits[ch >> 6] >> (ch & 63)) & 1; }
+};
+
+// The printable bytes 0x21-0x7E without those listed in excluded.
+constexpr CharClass printableExcept(const char *excluded)
+{
+    CharClass c;
+    for (int ch = 0x21; ch < 0x7F; ++ch)
+        c.bits[ch >> 6] |= quint64(1) << (ch & 63);
+    for (; *excluded; ++excluded) {
+        const uchar ch = uchar(*excluded);
+        c.bits[ch >> 6] &= ~(quint64(1) << (ch & 63));
+    }
+    return c;
+}
+
+constexpr CharClass atomChars = printableExcept("()<>[]:;@\\,.\"");
+constexpr CharClass tokenChars = printableExcept("()<>@,;:\\/[]?=\"");
+
+// Slash is a token character only where MIME parameter values allow it.
+constexpr CharClass tokenCharsWithSlash = []() {
+    CharClass c = tokenChars;
+    c.bits['/' >> 6] |= quint64(1) << ('/' & 63);
+    return c;
+}();
+
+static_assert(!atomChars.contains('.') && atomChars.contains('=') && atomChars.contains('?')
+              && atomChars.contains('/') && !atomChars.contains(0) && !atomChars.contains(0x7F));
+static_assert(tokenChars.contains('.') && !tokenChars.contains('=') && !tokenChars.contains('/')
+              && !tokenChars.contains('?') && tokenCharsWithSlash.contains('/'));
+
+inline bool isWhiteSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
+inline bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+void warnPrematureEnd()
+{
+    QUELM_TOKENIZER_WARNING << "Premature end of GenericQuotedString";
+}
+
+void warn8BitInString(char ch)
+{
+    QUELM_TOKENIZER_WARNING << "8Bit character '" << ch << "'";
+}
+
+} // namespace
+
+bool parseAtom(const char *&cursor, const char *end, QByteArrayView &result, bool allow8Bit)
+{
+    const char *start = cursor;
+    while (cursor != end) {
+        const uchar ch = uchar(*cursor);
+        if (ch >= 0x80) {
+            if (!allow8Bit)
+                break;
+            QUELM_TOKENIZER_WARNING << "8Bit character '" << int(qint8(ch)) << "'";
+        } else if (!atomChars.contains(ch)) {
+            break;
+        }
+        ++cursor;
+    }
+    result = QByteArrayView(start, cursor - start);
+    return cursor != start;
+}
+
+bool parseToken(const char *&cursor, const char *end, QByteArrayView &result, bool allowSlash)
+{
+    const CharClass &chars = allowSlash ? tokenCharsWithSlash : tokenChars;
+    const char *start = cursor;
+    while (cursor != end && chars.contains(uchar(*cursor)))
+        ++cursor;
+    result = QByteArrayView(start, cursor - start);
+    return cursor != start;
+}
+
+void eatCFWS(const char *&cursor, const char *end, bool isCRLF)
+{
+    QString unused; // stays empty: comments are skipped without keeping text
+    while (cursor != end) {
+        const char ch = *cursor;
+        if (isWhiteSpace(ch)) {
+            ++cursor;
+        } else if (ch == '(') {
+            const char *open = cursor;
+            ++cursor;
+            if (!parseComment(cursor, end, unused, isCRLF, false)) {
+                cursor = open;
+                return;
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The reader behind quoted strings, comment parts and domain literals. With a
+// null out the text is only walked over, not collected, so skipping comments
+// allocates nothing.
+bool readDelimited(const char *&cursor, const char *end, QString *out, bool isCRLF, char openChar,
+                   char closeChar)
+{
+    const auto append = [out](auto text) {
+        if (out)
+            out->append(text);
+    };
+    while (cursor != end) {
+        // Ordinary bytes are appended as one run.
+        const char *run = cursor;
+        for (; cursor != end; ++cursor) {
+            const char ch = *cursor;
+            if (ch == openChar || ch == closeChar || ch == '\\' || ch == '\r' || ch == '\n'
+                || ch == '=')
+                break;
+            if (uchar(ch) >= 0x80)
+                warn8BitInString(ch);
+        }
+        if (out && cursor != run)
+            out->append(QLatin1StringView(run, cursor - run));
+        if (cursor == end)
+            return false;
+
+        const char ch = *cursor++;
+        if (ch == closeChar || ch == openChar)
+            return true;
+
+        switch (ch) {
+        case '\\':
+            if (cursor == end) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (uchar(*cursor) >= 0x80)
+                warn8BitInString(*cursor);
+            append(QLatin1Char(*cursor));
+            ++cursor;
+            break;
+        case '\r':
+            if (cursor == end) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (*cursor == '\n') {
+                ++cursor;
+                if (cursor == end) {
+                    warnPrematureEnd();
+                    return false;
+                }
+                if (isBlank(*cursor)) {
+                    append(QLatin1Char(*cursor));
+                    ++cursor;
+                } else {
+                    QUELM_TOKENIZER_WARNING << "Non-folding CRLF";
+                    append(QLatin1StringView("\r\n"));
+                }
+            } else {
+                QUELM_TOKENIZER_WARNING << "Lonely CR character";
+                append(QLatin1Char('\r'));
+            }
+            break;
+        case '\n':
+            if (cursor == end) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (!isCRLF && isBlank(*cursor)) {
+                append(QLatin1Char(*cursor));
+                ++cursor;
+            } else {
+                QUELM_TOKENIZER_WARNING << "Lonely LF character";
+                append(QLatin1Char('\n'));
+            }
+            break;
+        case '=':
+            if (cursor == end)
+                return false;
+            if (*cursor == '?') {
+                const char *question = cursor;
+                QString word;
+                if (parseEncodedWord(cursor, end, word)) {
+                    if (out)
+                        out->append(word);
+                    // Two encoded words separated by a single space join up.
+                    if (end - cursor >= 3 && cursor[0] == ' ' && cursor[1] == '='
+                        && cursor[2] == '?')
+                        ++cursor;
+                    break;
+                }
+                cursor = question;
+            }
+            append(QLatin1Char('='));
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseGenericQuotedString(const char *&cursor, const char *end, QString &result, bool isCRLF,
+                              char openChar, char closeChar)
+{
+    return readDelimited(cursor, end, &result, isCRLF, openChar, closeChar);
+}
+
+bool parseComment(const char *&cursor, const char *end, QString &result, bool isCRLF, bool keepText)
+{
+    // Nesting is counted, not recursed into, so any depth costs one pass.
+    const char *const start = cursor;
+    const char *afterLastClose = nullptr;
+    qsizetype depth = 1;
+    QString pending;
+    QString part;
+    while (depth > 0) {
+        part.clear();
+        if (!readDelimited(cursor, end, keepText ? &part : nullptr, isCRLF, '(', ')')) {
+            cursor = afterLastClose ? afterLastClose : start;
+            return false;
+        }
+        if (cursor[-1] == '(') {
+            if (keepText) {
+                pending.append(part);
+                pending.append(QLatin1Char('('));
+            }
+            ++depth;
+        } else {
+            if (keepText) {
+                result.append(pending);
+                result.append(part);
+                if (depth >= 2)
+                    result.append(QLatin1Char(')'));
+                pending.clear();
+            }
+            afterLastClose = cursor;
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF)
+{
+    enum Found { None, Atom, EncodedWord, QuotedString, Phrase };
+    Found found = None;
+    bool lastWasEncodedWord = false;
+    const char *afterLastPiece = cursor;
+    QString piece;
+
+    // Every word after the first is preceded by one space.
+    const auto beginWord = [&](Found kind) {
+        if (found == None) {
+            found = kind;
+        } else {
+            result.append(QLatin1Char(' '));
+            found = Phrase;
+        }
+    };
+
+    if (cursor == end)
+        return false;
+
+    while (cursor != end) {
+        const char ch = *cursor;
+        bool ok = true;
+        if (ch == '"') {
+            ++cursor;
+            piece.clear();
+            if (parseGenericQuotedString(cursor, end, piece, isCRLF, '"', '"')) {
+                beginWord(QuotedString);
+                result.append(piece);
+                lastWasEncodedWord = false;
+                afterLastPiece = cursor;
+            } else {
+                if (found == None)
+                    return false;
+                result.append(QLatin1Char(' '));
+                result.append(piece);
+                return true;
+            }
+        } else if (ch == '(') {
+            ++cursor;
+            piece.clear();
+            ok = parseComment(cursor, end, piece, isCRLF, false);
+            if (ok) {
+                lastWasEncodedWord = false;
+                afterLastPiece = cursor;
+            }
+        } else if (ch == '.') {
+            if (found == None)
+                return false;
+            ++cursor;
+            if (cursor != end && isBlank(*cursor))
+                result.append(QLatin1StringView(". "));
+            else
+                result.append(QLatin1Char('.'));
+            afterLastPiece = cursor;
+        } else {
+            bool done = false;
+            if (ch == '=') {
+                const char *equals = cursor;
+                ++cursor;
+                piece.clear();
+                if (parseEncodedWord(cursor, end, piece)) {
+                    if (found == None) {
+                        found = EncodedWord;
+                    } else {
+                        // Adjacent encoded words join without the space between.
+                        if (!lastWasEncodedWord)
+                            result.append(QLatin1Char(' '));
+                        found = Phrase;
+                    }
+                    result.append(piece);
+                    lastWasEncodedWord = true;
+                    afterLastPiece = cursor;
+                    done = true;
+                } else {
+                    cursor = equals;
+                }
+            }
+            if (!done) {
+                QByteArrayView atom;
+                ok = parseAtom(cursor, end, atom, true);
+                if (ok) {
+                    beginWord(Atom);
+                    result.append(QLatin1StringView(atom));
+                    lastWasEncodedWord = false;
+                    afterLastPiece = cursor;
+                }
+            }
+        }
+
+        if (!ok) {
+            if (found == None)
+                return false;
+            cursor = afterLastPiece;
+            return true;
+        }
+        while (cursor != end && isWhiteSpace(*cursor))
+            ++cursor;
+    }
+    return found != None;
+}
+
+bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF)
+{
+    eatCFWS(cursor, end, isCRLF);
+    const char *start = cursor;
+    QByteArrayView atom;
+    if (!parseAtom(cursor, end, atom, false)) {
+        result = atom;
+        return false;
+    }
+    while (end - cursor >= 2 && cursor[0] == '.' && atomChars.contains(uchar(cursor[1]))) {
+        ++cursor;
+        parseAtom(cursor, end, atom, false);
+    }
+    result = QByteArrayView(start, cursor - start);
+    return true;
+}
+
+} // namespace HeaderParsing
+} // namespace Quelm
