@@ -1,0 +1,189 @@
+// Choosing transfer encodings, line-end conversion and unique strings.
+
+#include "transferencoding.h"
+#include "transferencoding_p.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstring>
+#include <ctime>
+
+namespace Quelm {
+
+namespace {
+
+enum ByteClass : quint8 { Nul, Control, Cr, Lf, Printable, EightBit };
+
+constexpr std::array<quint8, 256> makeClassTable()
+{
+    std::array<quint8, 256> t {};
+    for (int c = 0; c < 256; ++c) {
+        if (c == 0)
+            t[c] = Nul;
+        else if (c == '\r')
+            t[c] = Cr;
+        else if (c == '\n')
+            t[c] = Lf;
+        else if (c == '\t' || (c >= 0x20 && c < 0x7f))
+            t[c] = Printable;
+        else if (c >= 0x80)
+            t[c] = EightBit;
+        else
+            t[c] = Control;
+    }
+    return t;
+}
+constexpr std::array<quint8, 256> classTable = makeClassTable();
+
+// A share computed in single precision and compared in double precision:
+// so one fifth counts as above 0.2, and five sixths not as above 5/6.
+bool shareAbove(quint64 part, quint64 total, double limit)
+{
+    return total > 0 && double(float(part) / float(total)) > limit;
+}
+
+} // namespace
+
+ByteStatistics ByteStatistics::fromData(QByteArrayView data)
+{
+    ByteStatistics s;
+    quint64 counts[6] = {};
+    const uchar *const begin = reinterpret_cast<const uchar *>(data.data());
+    const uchar *const end = begin + data.size();
+    const uchar *lineStart = begin;
+    for (const uchar *p = begin; p != end; ++p) {
+        const quint8 cls = classTable[*p];
+        ++counts[cls];
+        if (cls == Lf) {
+            const bool afterCr = p != begin && p[-1] == '\r';
+            s.crlf += afterCr;
+            const quint64 length = quint64(p - lineStart) - afterCr;
+            s.longestLine = std::max(s.longestLine, length);
+            lineStart = p + 1;
+        }
+    }
+    s.longestLine = std::max(s.longestLine, quint64(end - lineStart));
+    s.nul = counts[Nul];
+    s.control = counts[Control];
+    s.cr = counts[Cr];
+    s.lf = counts[Lf];
+    s.printable = counts[Printable];
+    s.eightBit = counts[EightBit];
+    s.total = quint64(data.size());
+    return s;
+}
+
+QList<Headers::contentEncoding> encodingsForData(QByteArrayView data)
+{
+    using namespace Headers;
+    const ByteStatistics s = ByteStatistics::fromData(data);
+    if (s.nul > 0)
+        return { EncodingBase64 };
+    const bool isText = s.longestLine <= 988 && !(s.crlf > 0 && s.crlf != s.lf) && s.cr == s.crlf
+        && !shareAbove(s.control, s.total, 0.2);
+    QList<contentEncoding> result;
+    if (isText) {
+        if (s.eightBit == 0)
+            result << Encoding7Bit;
+        result << Encoding8Bit;
+    } else if (s.eightBit > 0) {
+        return { EncodingBase64 };
+    }
+    if (shareAbove(s.printable, s.total, 0.8333333333333334))
+        result << EncodingQuotedPrintable << EncodingBase64;
+    else
+        result << EncodingBase64 << EncodingQuotedPrintable;
+    return result;
+}
+
+QString nameForEncoding(Headers::contentEncoding enc)
+{
+    switch (enc) {
+    case Headers::Encoding7Bit:
+        return QStringLiteral("7bit");
+    case Headers::Encoding8Bit:
+        return QStringLiteral("8bit");
+    case Headers::EncodingQuotedPrintable:
+        return QStringLiteral("quoted-printable");
+    case Headers::EncodingBase64:
+        return QStringLiteral("base64");
+    case Headers::EncodingUuencode:
+        return QStringLiteral("uuencode");
+    case Headers::EncodingBinary:
+        return QStringLiteral("binary");
+    }
+    return QStringLiteral("unknown");
+}
+
+bool isUsAscii(QStringView s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QByteArray CRLFtoLF(const QByteArray &s)
+{
+    qsizetype pos = s.indexOf("\r\n");
+    if (pos < 0)
+        return s;
+    QByteArray out(s.size(), Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype from = 0;
+    do {
+        // Copy up to the CR, then continue at the LF.
+        std::memcpy(o, s.constData() + from, pos - from);
+        o += pos - from;
+        from = pos + 1;
+    } while ((pos = s.indexOf("\r\n", from)) >= 0);
+    std::memcpy(o, s.constData() + from, s.size() - from);
+    o += s.size() - from;
+    out.truncate(o - out.constData());
+    return out;
+}
+
+QByteArray LFtoCRLF(const QByteArray &s)
+{
+    qsizetype pos = s.indexOf('\n');
+    if (pos < 0 || (pos > 0 && s[pos - 1] == '\r'))
+        return s;
+    QByteArray out(s.size() + s.count('\n'), Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype from = 0;
+    do {
+        std::memcpy(o, s.constData() + from, pos - from);
+        o += pos - from;
+        *o++ = '\r';
+        *o++ = '\n';
+        from = pos + 1;
+    } while ((pos = s.indexOf('\n', from)) >= 0);
+    std::memcpy(o, s.constData() + from, s.size() - from);
+    return out;
+}
+
+QByteArray makeUniqueId()
+{
+    static constexpr char alphabet[]
+        = "0123456789abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static_assert(sizeof alphabet - 1 == 61, "the alphabet has no lower-case w");
+    QRandomGenerator *rng = QRandomGenerator::global();
+    const quint64 t = quint64(std::time(nullptr));
+    const quint64 d = 1 + rng->bounded(1000u);
+    const quint64 p = quint64(QCoreApplication::applicationPid());
+    char chars[10];
+    for (char &c : chars)
+        c = alphabet[rng->bounded(61u)];
+    const quint32 n = quint32(p + t / d);
+    return QByteArray::number(n) + '.' + QByteArray(chars, sizeof chars);
+}
+
+QByteArray multiPartBoundary()
+{
+    return "nextPart" + makeUniqueId();
+}
+
+} // namespace Quelm

@@ -1,0 +1,35 @@
+#ifndef QUELM_TRANSFERENCODING_P_H
+#define QUELM_TRANSFERENCODING_P_H
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace Quelm {
+
+// What one pass over some data finds, for choosing a transfer encoding.
+// Every byte is counted in exactly one of nul, control, cr, lf, printable and
+// eightBit; crlf counts the LFs that follow a CR.
+struct ByteStatistics
+{
+    quint64 nul = 0; // 0x00
+    quint64 control = 0; // 0x01-0x08, 0x0B, 0x0C, 0x0E-0x1F, 0x7F
+    quint64 cr = 0;
+    quint64 lf = 0;
+    quint64 crlf = 0;
+    quint64 printable = 0; // TAB and 0x20-0x7E
+    quint64 eightBit = 0; // 0x80-0xFF
+    quint64 total = 0;
+    // The longest line; a line's length leaves out its LF and a CR before
+    // it, except on a last line without LF, which counts every byte.
+    quint64 longestLine = 0;
+
+    static ByteStatistics fromData(QByteArrayView data);
+};
+
+// A new unique string: a decimal number made of the process id, the time and
+// a random divisor, ".", and ten random characters of [0-9a-vx-zA-Z].
+QByteArray makeUniqueId();
+
+} // namespace Quelm
+
+#endif // QUELM_TRANSFERENCODING_P_H
