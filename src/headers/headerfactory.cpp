@@ -1,6 +1,7 @@
 #include "headerbase_p.h"
 
 // One #include per header family, in alphabetical order.
+#include "unstructured.h"
 
 #include <array>
 #include <cstddef>
@@ -33,6 +34,11 @@ template<typename T, std::size_t N> constexpr Entry entry(const char (&name)[N])
 // is what Class::staticType() returns. The order is checked at compile time;
 // the last line must stay the end marker.
 constexpr Entry registry[] = {
+    entry<ContentDescription>("Content-Description"),
+    entry<ContentLocation>("Content-Location"),
+    entry<Organization>("Organization"),
+    entry<Subject>("Subject"),
+    entry<UserAgent>("User-Agent"),
     { nullptr, 0, nullptr } // end marker
 };
 
