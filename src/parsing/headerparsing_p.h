@@ -32,6 +32,16 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset,
                                bool addressHeader = false);
 QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset);
 
+// RFC 2231 writing: the extended value (charset''percent-encoded bytes) that
+// stands after "name*=".
+QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
+
+// Escapes backslashes and double quotes with a backslash and, when the text
+// has one of the specials "(),.:;<=>@[\] or force is set, encloses it in
+// double quotes.
+void quoteSpecials(QByteArray &text, bool force);
+void quoteSpecials(QString &text, bool force);
+
 // Header block walking, unfolding and folding (LF line ends).
 QList<Headers::Base *> parseHeaderList(const QByteArray &head);
 Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end);

@@ -1,0 +1,447 @@
+#include "parameters_p.h"
+
+#include "logging_p.h"
+#include "tarnel_p.h"
+
+#include <QMap>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace Quelm {
+
+namespace {
+
+// An attribute of the raw map, split into its RFC 2231 parts: "title*1*" is
+// base "title", section "1", extended.
+struct RawEntry
+{
+    QByteArrayView key;
+    QByteArrayView base; // the name without markers
+    QByteArrayView section; // the section number; empty when not a section
+    bool extended = false; // a trailing "*": percent-encoded, maybe with a charset
+    const RawParameterValue *raw = nullptr;
+    qsizetype group = -1; // the continued value this section belongs to
+};
+
+bool isSectionNumber(QByteArrayView digits)
+{
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == '0'))
+        return false;
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+RawEntry splitAttribute(QByteArrayView key, const RawParameterValue *raw)
+{
+    RawEntry e;
+    e.key = key;
+    e.raw = raw;
+    e.extended = key.endsWith('*');
+    const QByteArrayView name = e.extended ? key.chopped(1) : key;
+    e.base = name;
+    const qsizetype star = name.lastIndexOf('*');
+    if (star > 0 && isSectionNumber(name.sliced(star + 1))) {
+        e.base = name.first(star);
+        e.section = name.sliced(star + 1);
+    }
+    return e;
+}
+
+// Section numbers have no leading zeros, so a shorter one is smaller; no
+// number is converted, however long.
+bool sectionLess(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a.compare(b) < 0;
+}
+
+void appendPlain(QString &value, const RawParameterValue &raw)
+{
+    if (!raw.token.isNull())
+        value += QString::fromLatin1(raw.token);
+    else
+        value += raw.quoted;
+}
+
+// State shared by all parameters of one list.
+struct ListDecoder
+{
+    Tarnel::Codec *codec = nullptr;
+    QStringDecoder decoder;
+    QByteArray &charset;
+
+    // The first (or only) section of a value.
+    void appendInitial(QString &value, const RawEntry &e)
+    {
+        const RawParameterValue &raw = *e.raw;
+        if (!raw.quoted.isNull() && raw.quoted.contains(QLatin1String("=?"))) {
+            // The scanner has decoded well-formed words already; going
+            // through Latin-1 would destroy any character it produced
+            // above U+00FF, so such a value is kept as it is.
+            const bool latin1 = std::all_of(raw.quoted.cbegin(), raw.quoted.cend(),
+                                            [](QChar c) { return c.unicode() < 0x100; });
+            if (latin1) {
+                value += Tarnel::decodeRFC2047String(raw.quoted.toLatin1(), &charset, QByteArray(),
+                                                     Tarnel::NoOption);
+                return;
+            }
+        } else if (e.extended) {
+            decodeRFC2231Value(codec, decoder, false, value, raw.token, charset);
+            return;
+        }
+        appendPlain(value, raw);
+    }
+
+    void appendContinuation(QString &value, const RawEntry &e)
+    {
+        if (e.extended)
+            decodeRFC2231Value(codec, decoder, true, value, e.raw->token, charset);
+        else
+            appendPlain(value, *e.raw);
+    }
+};
+
+// An empty, non-null text, so that a parameter with an empty value is
+// still there.
+QString emptyValue()
+{
+    return QString::fromLatin1(QByteArrayView(""));
+}
+
+void skipPastSemicolon(const char *&cursor, const char *end)
+{
+    const char *semicolon = static_cast<const char *>(memchr(cursor, ';', end - cursor));
+    cursor = semicolon ? semicolon + 1 : end;
+}
+
+} // namespace
+
+namespace HeaderParsing {
+
+bool parseParameterList(const char *&cursor, const char *end, ParameterMap &result,
+                        QByteArray &charset, bool isCRLF)
+{
+    // Phase 1: collect the raw values, keyed by the lower-cased attribute
+    // with its RFC 2231 markers.
+    QMap<QByteArray, RawParameterValue> rawValues;
+    while (cursor != end) {
+        eatCFWS(cursor, end, isCRLF);
+        if (cursor == end)
+            break;
+        if (*cursor == ';') {
+            ++cursor;
+            continue;
+        }
+
+        QByteArrayView attribute;
+        if (!parseToken(cursor, end, attribute, false))
+            return false;
+        eatCFWS(cursor, end, isCRLF);
+        if (cursor == end || *cursor != '=')
+            return false;
+        ++cursor;
+        eatCFWS(cursor, end, isCRLF);
+
+        QByteArray key = attribute.toByteArray().toLower();
+        RawParameterValue value;
+        if (cursor == end) {
+            if (key.endsWith('*')) {
+                QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is "
+                                           "empty!Chopping away \"*\".";
+                key.chop(1);
+            }
+            rawValues.insert(key, value);
+            break;
+        }
+        if (*cursor == '"') {
+            if (key.endsWith('*')) {
+                QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
+                                           "quoted-string!Chopping away \"*\".";
+                key.chop(1);
+            }
+            const char *quote = cursor++;
+            if (!parseGenericQuotedString(cursor, end, value.quoted, isCRLF)) {
+                cursor = quote;
+                skipPastSemicolon(cursor, end);
+                continue;
+            }
+            if (value.quoted.isNull())
+                value.quoted = emptyValue();
+        } else {
+            const char *start = cursor;
+            if (!parseToken(cursor, end, value.token, true)) {
+                cursor = start;
+                skipPastSemicolon(cursor, end);
+                continue;
+            }
+        }
+        rawValues.insert(key, value);
+
+        eatCFWS(cursor, end, isCRLF);
+        if (cursor == end)
+            break;
+        if (*cursor == ';')
+            ++cursor;
+    }
+
+    // Phase 2: assemble the values. Sections of a continued value (those of
+    // a name that has a section 0) are joined in numeric order; any other
+    // attribute is a parameter of its own.
+    std::vector<RawEntry> entries;
+    entries.reserve(rawValues.size());
+    for (auto it = rawValues.cbegin(); it != rawValues.cend(); ++it)
+        entries.push_back(splitAttribute(it.key(), &it.value()));
+
+    std::vector<RawEntry *> sections;
+    for (RawEntry &e : entries) {
+        if (!e.section.isEmpty())
+            sections.push_back(&e);
+    }
+    // Grouped by name, in section order; equal numbers keep their key order.
+    std::stable_sort(sections.begin(), sections.end(), [](const RawEntry *a, const RawEntry *b) {
+        const int c = a->base.compare(b->base);
+        return c != 0 ? c < 0 : sectionLess(a->section, b->section);
+    });
+    struct Group
+    {
+        qsizetype begin, end; // the range in sections
+        bool done;
+    };
+    std::vector<Group> groups;
+    for (qsizetype i = 0, n = qsizetype(sections.size()); i < n;) {
+        qsizetype j = i + 1;
+        while (j < n && sections[j]->base == sections[i]->base)
+            ++j;
+        if (sections[i]->section == "0") {
+            for (qsizetype k = i; k < j; ++k)
+                sections[k]->group = qsizetype(groups.size());
+            groups.push_back({ i, j, false });
+        }
+        i = j;
+    }
+
+    ListDecoder decoder { nullptr, QStringDecoder(), charset };
+    for (const RawEntry &e : entries) {
+        QString value = emptyValue();
+        QByteArrayView name;
+        if (e.group >= 0) {
+            Group &group = groups[e.group];
+            if (group.done)
+                continue;
+            group.done = true;
+            decoder.appendInitial(value, *sections[group.begin]);
+            for (qsizetype k = group.begin + 1; k < group.end; ++k)
+                decoder.appendContinuation(value, *sections[k]);
+            name = e.base;
+        } else {
+            decoder.appendInitial(value, e);
+            name = e.extended ? e.key.chopped(1) : e.key;
+        }
+        const auto it = result.find(name);
+        if (it != result.end())
+            it->second = value;
+        else
+            result.emplace(name.toByteArray(), value);
+    }
+    return true;
+}
+
+} // namespace HeaderParsing
+
+void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isContinuation,
+                        QString &value, QByteArrayView source, QByteArray &charset)
+{
+    QByteArrayView text = source;
+    if (!isContinuation) {
+        const qsizetype first = source.indexOf('\'');
+        if (first < 0) {
+            QUELM_TOKENIZER_WARNING << "No charset in extended-initial-value.Assuming "
+                                       "\"iso-8859-1\".";
+            value += QString::fromLatin1(source);
+            return;
+        }
+        charset = source.first(first).toByteArray();
+        const qsizetype second = source.indexOf('\'', first + 1);
+        if (second < 0) {
+            QUELM_TOKENIZER_WARNING << "No language in extended-initial-value.Trying to recover.";
+            text = source.sliced(first + 1);
+        } else {
+            text = source.sliced(second + 1);
+        }
+        decoder = QStringDecoder(charset.constData());
+        if (!decoder.isValid())
+            QUELM_TOKENIZER_WARNING
+                << QByteArray("unknown Charset: \"" + charset + '"').constData();
+    }
+
+    if (!codec)
+        codec = Tarnel::Codec::codecForName("x-quelm-rfc2231");
+    if (!decoder.isValid() || !codec) {
+        value += QString::fromLatin1(text);
+        return;
+    }
+
+    const std::unique_ptr<Tarnel::Decoder> bytesDecoder(
+        codec->makeDecoder(Tarnel::Codec::NewlineLF));
+    QByteArray bytes(codec->maxDecodedSizeFor(text.size(), Tarnel::Codec::NewlineLF),
+                     Qt::Uninitialized);
+    const char *in = text.data();
+    char *out = bytes.data();
+    if (!bytesDecoder->decode(in, text.data() + text.size(), out, bytes.data() + bytes.size())) {
+        QUELM_TOKENIZER_WARNING << codec->name() << "codec lies about its maxDecodedSizeFor()"
+                                << "\nresult may be truncated";
+    }
+    bytes.truncate(out - bytes.data());
+    value += decoder.decode(bytes);
+}
+
+namespace {
+
+// Bytes written as %XX in an extended value: the tspecials, space, "%",
+// and every control character and 8-bit byte. Controls are escaped so that
+// no value can break the header line; the backslash so that the value
+// reads back as a token.
+bool needsPercentEncoding(uchar c)
+{
+    if (c < 0x21 || c >= 0x7F)
+        return true;
+    switch (c) {
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '@':
+    case ',':
+    case ';':
+    case ':':
+    case '"':
+    case '/':
+    case '[':
+    case ']':
+    case '?':
+    case '.':
+    case '=':
+    case '%':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+char16_t unit(char c)
+{
+    return uchar(c);
+}
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+bool isQuoteSpecial(char16_t c)
+{
+    switch (c) {
+    case '"':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+        return true;
+    default:
+        return false;
+    }
+}
+
+template<typename Text, typename Char>
+void quoteSpecialsImpl(Text &text, bool force, Char quote, Char backslash)
+{
+    bool needsQuotes = force;
+    qsizetype escapes = 0;
+    for (const auto c : std::as_const(text)) {
+        needsQuotes = needsQuotes || isQuoteSpecial(unit(c));
+        if (c == quote || c == backslash)
+            ++escapes;
+    }
+    if (escapes) {
+        Text escaped;
+        escaped.reserve(text.size() + escapes + 2);
+        for (const auto c : std::as_const(text)) {
+            if (c == quote || c == backslash)
+                escaped += backslash;
+            escaped += c;
+        }
+        text = escaped;
+    }
+    if (needsQuotes) {
+        text.prepend(quote);
+        text.append(quote);
+    }
+}
+
+} // namespace
+
+QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
+{
+    if (value.isEmpty())
+        return QByteArray();
+
+    QByteArray bytes;
+    if (charset == "us-ascii") {
+        bytes = value.toLatin1();
+    } else {
+        QStringEncoder encoder(charset.constData());
+        bytes = encoder.isValid() ? QByteArray(encoder.encode(value)) : value.toLocal8Bit();
+    }
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+
+    // Bytes that read back as themselves need no charset; one apostrophe
+    // would be taken for the end of a charset name.
+    const bool plain = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        return needsPercentEncoding(uchar(c)) || c == '\'';
+    });
+    if (plain)
+        return bytes;
+
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray result;
+    result.reserve(charset.size() + 2 + 3 * bytes.size());
+    result += charset;
+    result += "''";
+    for (const char ch : std::as_const(bytes)) {
+        const uchar c = uchar(ch);
+        if (needsPercentEncoding(c)) {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 0xF];
+        } else {
+            result += ch;
+        }
+    }
+    return result;
+}
+
+void quoteSpecials(QByteArray &text, bool force)
+{
+    quoteSpecialsImpl(text, force, '"', '\\');
+}
+
+void quoteSpecials(QString &text, bool force)
+{
+    quoteSpecialsImpl(text, force, QChar(u'"'), QChar(u'\\'));
+}
+
+} // namespace Quelm

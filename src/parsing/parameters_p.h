@@ -1,0 +1,64 @@
+#ifndef QUELM_PARAMETERS_P_H
+#define QUELM_PARAMETERS_P_H
+
+// Parameter lists of Content-Type and Content-Disposition ("; name=value"),
+// with the RFC 2231 extensions and RFC 2047 words in quoted values.
+
+#include "headerparsing_p.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+#include <map>
+
+namespace Tarnel {
+class Codec;
+}
+
+namespace Quelm {
+
+// Orders parameter names byte by byte after ASCII lower-casing; transparent,
+// so a map can be searched with a QByteArrayView.
+struct ParameterNameLess
+{
+    using is_transparent = void;
+    bool operator()(QByteArrayView a, QByteArrayView b) const
+    {
+        return qstrnicmp(a.data(), a.size(), b.data(), b.size()) < 0;
+    }
+};
+
+// Parameter name -> decoded value, at most one entry per name in any case.
+using ParameterMap = std::map<QByteArray, QString, ParameterNameLess>;
+
+// One attribute as read, before decoding. Exactly one of the two is set
+// (both stay null for an empty value at the end of the input).
+struct RawParameterValue
+{
+    QString quoted; // the text of a quoted-string value
+    QByteArrayView token; // a span of the input holding a token value
+};
+
+namespace HeaderParsing {
+
+// Reads "; name=value" pairs from cursor to end into result (same names are
+// replaced, others stay). Fails, storing nothing, when an attribute cannot
+// be read or lacks its "="; charset receives the charset of the last
+// RFC 2231 initial section or RFC 2047-decoded quoted value.
+bool parseParameterList(const char *&cursor, const char *end, ParameterMap &result,
+                        QByteArray &charset, bool isCRLF);
+
+} // namespace HeaderParsing
+
+// Decodes one RFC 2231 section and appends it to value. An initial section
+// names the charset (stored in charset, and decoder set up for it); a
+// continuation goes on with the decoder left by the last initial section.
+// codec is looked up on first use.
+void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isContinuation,
+                        QString &value, QByteArrayView source, QByteArray &charset);
+
+} // namespace Quelm
+
+#endif // QUELM_PARAMETERS_P_H
