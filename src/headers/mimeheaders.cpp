@@ -1,0 +1,533 @@
+#include "mimeheaders.h"
+#include "mimeheaders_p.h"
+
+#include "headerparsing_p.h"
+#include "logging_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quelm {
+namespace Headers {
+
+namespace {
+
+// Whether a parameter value must be written in the RFC 2231 form: it is not
+// US-ASCII, or it holds a control character (other than HT) that would
+// break the header line inside a quoted string.
+bool needsExtendedValue(QStringView value)
+{
+    return std::any_of(value.begin(), value.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x80 || (u < 0x20 && u != '\t');
+    });
+}
+
+bool equalsIgnoringCase(QByteArrayView a, const char *b)
+{
+    const qsizetype length = b ? qsizetype(std::strlen(b)) : 0;
+    return a.size() == length && qstrnicmp(a.data(), a.size(), b, length) == 0;
+}
+
+} // namespace
+
+namespace Generics {
+
+// --- Token ---
+
+Token::Token() : Structured(new TokenPrivate) { }
+
+Token::Token(TokenPrivate *dd) : Structured(dd) { }
+
+Token::~Token() = default;
+
+QByteArray Token::as7BitString(bool withHeaderType) const
+{
+    Q_D(const Token);
+    if (isEmpty())
+        return QByteArray();
+    return withHeaderType ? typeIntro() + d->token : d->token;
+}
+
+bool Token::isEmpty() const
+{
+    Q_D(const Token);
+    return d->token.isEmpty();
+}
+
+bool Token::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(Token);
+    d->token.clear();
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+    QByteArrayView token;
+    if (!HeaderParsing::parseToken(cursor, end, token, false))
+        return false;
+    d->token = token.toByteArray();
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor != end) {
+        QUELM_TOKENIZER_WARNING
+            << "trailing garbage after token in header allowing only a single token!";
+    }
+    return true;
+}
+
+QByteArray Token::token() const
+{
+    Q_D(const Token);
+    return d->token;
+}
+
+void Token::setToken(const QByteArray &token)
+{
+    Q_D(Token);
+    d->token = token;
+}
+
+// --- Parametrized ---
+
+Parametrized::Parametrized() : Structured(new ParametrizedPrivate) { }
+
+Parametrized::Parametrized(ParametrizedPrivate *dd) : Structured(dd) { }
+
+Parametrized::~Parametrized() = default;
+
+QByteArray Parametrized::as7BitString(bool withHeaderType) const
+{
+    Q_D(const Parametrized);
+    if (isEmpty())
+        return QByteArray();
+
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    const QByteArray charset = rfc2047Charset();
+    bool first = true;
+    for (const auto &[name, value] : d->parameters) {
+        if (!first)
+            rv += "; ";
+        first = false;
+        rv += name;
+        if (needsExtendedValue(value)) {
+            rv += "*=";
+            rv += encodeRFC2231String(value, charset);
+        } else {
+            QByteArray quoted = value.toLatin1();
+            quoteSpecials(quoted, true);
+            rv += '=';
+            rv += quoted;
+        }
+    }
+    return rv;
+}
+
+bool Parametrized::isEmpty() const
+{
+    Q_D(const Parametrized);
+    return d->parameters.empty();
+}
+
+bool Parametrized::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(Parametrized);
+    d->parameters.clear();
+    QByteArray charset;
+    if (!HeaderParsing::parseParameterList(cursor, end, d->parameters, charset, isCRLF))
+        return false;
+    setRFC2047Charset(charset);
+    return true;
+}
+
+QString Parametrized::parameter(QByteArrayView name) const
+{
+    Q_D(const Parametrized);
+    const auto it = d->parameters.find(name);
+    return it != d->parameters.end() ? it->second : QString();
+}
+
+bool Parametrized::hasParameter(QByteArrayView name) const
+{
+    Q_D(const Parametrized);
+    return d->parameters.find(name) != d->parameters.end();
+}
+
+void Parametrized::setParameter(const QByteArray &name, const QString &value)
+{
+    Q_D(Parametrized);
+    d->parameters.insert_or_assign(name, value);
+}
+
+// Writes "; " and the parameters after a header's main value, when there
+// are any.
+static void appendParameters(QByteArray &rv, const Parametrized &header, bool hasParameters)
+{
+    if (hasParameters) {
+        rv += "; ";
+        rv += header.Parametrized::as7BitString(false);
+    }
+}
+
+} // namespace Generics
+
+// --- ContentType ---
+
+QUELM_DEFINE_HEADER(ContentType, Generics::Parametrized, ContentTypePrivate, "Content-Type")
+
+QByteArray ContentType::as7BitString(bool withHeaderType) const
+{
+    Q_D(const ContentType);
+    if (isEmpty())
+        return QByteArray();
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    rv += d->mimeType;
+    Generics::appendParameters(rv, *this, !d->parameters.empty());
+    return rv;
+}
+
+bool ContentType::isEmpty() const
+{
+    Q_D(const ContentType);
+    return d->mimeType.isEmpty();
+}
+
+bool ContentType::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(ContentType);
+    d->mimeType.clear();
+    d->parameters.clear();
+
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+    QByteArrayView media;
+    if (!HeaderParsing::parseToken(cursor, end, media, false))
+        return false;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end || *cursor != '/')
+        return false;
+    ++cursor;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+    QByteArrayView sub;
+    if (!HeaderParsing::parseToken(cursor, end, sub, false))
+        return false;
+
+    QByteArray mimeType;
+    mimeType.reserve(media.size() + 1 + sub.size());
+    mimeType += media;
+    mimeType += '/';
+    mimeType += sub;
+    d->mimeType = std::move(mimeType).toLower();
+
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return true;
+    if (*cursor != ';')
+        return false;
+    ++cursor;
+    return Parametrized::parse(cursor, end, isCRLF);
+}
+
+QByteArray ContentType::mimeType() const
+{
+    Q_D(const ContentType);
+    return d->mimeType;
+}
+
+void ContentType::setMimeType(const QByteArray &mimeType)
+{
+    Q_D(ContentType);
+    d->mimeType = mimeType;
+}
+
+QByteArray ContentType::mediaType() const
+{
+    Q_D(const ContentType);
+    const qsizetype slash = d->mimeType.indexOf('/');
+    return slash < 0 ? d->mimeType : d->mimeType.left(slash);
+}
+
+QByteArray ContentType::subType() const
+{
+    Q_D(const ContentType);
+    const qsizetype slash = d->mimeType.indexOf('/');
+    return slash < 0 ? QByteArray() : d->mimeType.mid(slash + 1);
+}
+
+bool ContentType::isMimeType(const char *mimeType) const
+{
+    Q_D(const ContentType);
+    return equalsIgnoringCase(d->mimeType, mimeType);
+}
+
+bool ContentType::isMediatype(const char *mediaType) const
+{
+    Q_D(const ContentType);
+    const qsizetype length = mediaType ? qsizetype(std::strlen(mediaType)) : 0;
+    const QByteArrayView type(d->mimeType);
+    return type.size() >= length && equalsIgnoringCase(type.first(length), mediaType)
+        && (type.size() == length || type[length] == '/');
+}
+
+bool ContentType::isSubtype(const char *subType) const
+{
+    Q_D(const ContentType);
+    const qsizetype slash = d->mimeType.indexOf('/');
+    return slash >= 0 && equalsIgnoringCase(QByteArrayView(d->mimeType).sliced(slash + 1), subType);
+}
+
+bool ContentType::isText() const
+{
+    return isMediatype("text") || isEmpty();
+}
+
+bool ContentType::isPlainText() const
+{
+    return isMimeType("text/plain") || isEmpty();
+}
+
+bool ContentType::isHTMLText() const
+{
+    return isMimeType("text/html");
+}
+
+bool ContentType::isImage() const
+{
+    return isMediatype("image");
+}
+
+bool ContentType::isMultipart() const
+{
+    return isMediatype("multipart");
+}
+
+bool ContentType::isPartial() const
+{
+    return isMimeType("message/partial");
+}
+
+QByteArray ContentType::charset() const
+{
+    const QString charset = parameter("charset");
+    return charset.isEmpty() ? QByteArrayLiteral("UTF-8") : charset.toLatin1();
+}
+
+void ContentType::setCharset(const QByteArray &charset)
+{
+    setParameter(QByteArrayLiteral("charset"), QString::fromLatin1(charset));
+}
+
+QByteArray ContentType::boundary() const
+{
+    return parameter("boundary").toLatin1();
+}
+
+void ContentType::setBoundary(const QByteArray &boundary)
+{
+    setParameter(QByteArrayLiteral("boundary"), QString::fromLatin1(boundary));
+}
+
+QString ContentType::name() const
+{
+    return parameter("name");
+}
+
+void ContentType::setName(const QString &name)
+{
+    setParameter(QByteArrayLiteral("name"), name);
+}
+
+QByteArray ContentType::id() const
+{
+    return parameter("id").toLatin1();
+}
+
+void ContentType::setId(const QByteArray &id)
+{
+    setParameter(QByteArrayLiteral("id"), QString::fromLatin1(id));
+}
+
+// A decimal parameter: -1 when missing or empty, 0 when not a number.
+static int numberParameter(const Generics::Parametrized &header, QByteArrayView name)
+{
+    const QString value = header.parameter(name);
+    if (value.isEmpty())
+        return -1;
+    bool ok = false;
+    const int n = value.toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+int ContentType::partialNumber() const
+{
+    return numberParameter(*this, "number");
+}
+
+int ContentType::partialCount() const
+{
+    return numberParameter(*this, "total");
+}
+
+void ContentType::setPartialParams(int total, int number)
+{
+    setParameter(QByteArrayLiteral("number"), QString::number(number));
+    setParameter(QByteArrayLiteral("total"), QString::number(total));
+}
+
+// --- ContentTransferEncoding ---
+
+namespace {
+
+struct EncodingName
+{
+    contentEncoding encoding;
+    const char *name;
+};
+
+// Searched from the top, both when reading and when writing.
+constexpr EncodingName encodingNames[] = {
+    { Encoding7Bit, "7Bit" },
+    { Encoding8Bit, "8Bit" },
+    { EncodingQuotedPrintable, "quoted-printable" },
+    { EncodingBase64, "base64" },
+    { EncodingUuencode, "x-uuencode" },
+    { EncodingBinary, "binary" },
+};
+
+} // namespace
+
+QUELM_DEFINE_HEADER(ContentTransferEncoding, Generics::Token, ContentTransferEncodingPrivate,
+                    "Content-Transfer-Encoding")
+
+QByteArray ContentTransferEncoding::as7BitString(bool withHeaderType) const
+{
+    Q_D(const ContentTransferEncoding);
+    QByteArray text = d->token;
+    if (text.isEmpty()) {
+        const auto row = std::find_if(std::begin(encodingNames), std::end(encodingNames),
+                                      [d](const EncodingName &e) { return e.encoding == d->cte; });
+        if (row != std::end(encodingNames))
+            text = QByteArray(row->name);
+    }
+    return withHeaderType ? typeIntro() + text : text;
+}
+
+bool ContentTransferEncoding::isEmpty() const
+{
+    return false;
+}
+
+bool ContentTransferEncoding::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(ContentTransferEncoding);
+    d->cte = Encoding7Bit;
+    d->token.clear();
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+    QByteArrayView token;
+    if (!HeaderParsing::parseToken(cursor, end, token, false))
+        return false;
+    const auto row = std::find_if(
+        std::begin(encodingNames), std::end(encodingNames),
+        [token](const EncodingName &e) { return equalsIgnoringCase(token, e.name); });
+    if (row != std::end(encodingNames))
+        d->cte = row->encoding;
+    else
+        d->token = token.toByteArray();
+    return true;
+}
+
+contentEncoding ContentTransferEncoding::encoding() const
+{
+    Q_D(const ContentTransferEncoding);
+    return d->cte;
+}
+
+void ContentTransferEncoding::setEncoding(contentEncoding encoding)
+{
+    Q_D(ContentTransferEncoding);
+    d->cte = encoding;
+    d->token.clear();
+}
+
+// --- ContentDisposition ---
+
+QUELM_DEFINE_HEADER(ContentDisposition, Generics::Parametrized, ContentDispositionPrivate,
+                    "Content-Disposition")
+
+QByteArray ContentDisposition::as7BitString(bool withHeaderType) const
+{
+    Q_D(const ContentDisposition);
+    if (isEmpty())
+        return QByteArray();
+    const char *word = d->disposition == DispositionInline ? "inline"
+        : d->disposition == DispositionAttachment          ? "attachment"
+                                                           : nullptr;
+    if (!word)
+        return QByteArray();
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    rv += word;
+    Generics::appendParameters(rv, *this, !d->parameters.empty());
+    return rv;
+}
+
+bool ContentDisposition::isEmpty() const
+{
+    Q_D(const ContentDisposition);
+    return d->disposition == DispositionNone;
+}
+
+bool ContentDisposition::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(ContentDisposition);
+    d->parameters.clear();
+    d->disposition = DispositionNone;
+
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+    QByteArrayView word;
+    if (!HeaderParsing::parseToken(cursor, end, word, false))
+        return false;
+    if (equalsIgnoringCase(word, "inline"))
+        d->disposition = DispositionInline;
+    else if (equalsIgnoringCase(word, "attachment"))
+        d->disposition = DispositionAttachment;
+    else
+        return false;
+
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return true;
+    if (*cursor != ';')
+        return false;
+    ++cursor;
+    return Parametrized::parse(cursor, end, isCRLF);
+}
+
+contentDisposition ContentDisposition::disposition() const
+{
+    Q_D(const ContentDisposition);
+    return d->disposition;
+}
+
+void ContentDisposition::setDisposition(contentDisposition disposition)
+{
+    Q_D(ContentDisposition);
+    d->disposition = disposition;
+}
+
+QString ContentDisposition::filename() const
+{
+    return parameter("filename");
+}
+
+void ContentDisposition::setFilename(const QString &filename)
+{
+    setParameter(QByteArrayLiteral("filename"), filename);
+}
+
+} // namespace Headers
+} // namespace Quelm

@@ -1,0 +1,497 @@
+#include "mimeheaders.h"
+
+#include <QLoggingCategory>
+#include <QTest>
+
+#include <memory>
+
+using namespace Quelm;
+using namespace Quelm::Headers;
+
+namespace {
+
+// Collects the debug messages of the library while it lives.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        messages().clear();
+        previous = qInstallMessageHandler(&handler);
+    }
+    ~MessageCatcher() { qInstallMessageHandler(previous); }
+
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "quelm.mime") == 0)
+            messages() << message;
+    }
+
+    QtMessageHandler previous;
+};
+
+template<typename T> bool parseText(T &header, const QByteArray &text)
+{
+    const char *cursor = text.constData();
+    return header.parse(cursor, text.constData() + text.size(), false);
+}
+
+} // namespace
+
+class tst_MimeHeaders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void token_data();
+    void token();
+
+    void contentTypeParse_data();
+    void contentTypeParse();
+    void contentTypePredicates_data();
+    void contentTypePredicates();
+    void mediaAndSubtype_data();
+    void mediaAndSubtype();
+    void contentTypeParameters();
+    void partialParameters();
+    void writeValues_data();
+    void writeValues();
+    void parsedCharsetIsKept();
+    void failedListIsEmpty();
+
+    void transferEncodingParse_data();
+    void transferEncodingParse();
+    void transferEncodingSetters();
+
+    void dispositionParse_data();
+    void dispositionParse();
+    void dispositionWrite();
+};
+
+void tst_MimeHeaders::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=true"));
+}
+
+void tst_MimeHeaders::token_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<bool>("garbage");
+
+    QTest::newRow("blank, comment")
+        << QByteArray(" abc (note) ") << true << QByteArray("abc") << false;
+    QTest::newRow("second word") << QByteArray("abc def") << true << QByteArray("abc") << true;
+    QTest::newRow("stops at slash") << QByteArray("a/b") << true << QByteArray("a") << true;
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << false;
+    QTest::newRow("blanks only") << QByteArray(" \t ") << false << QByteArray() << false;
+    QTest::newRow("no token") << QByteArray("(c) ;x") << false << QByteArray() << false;
+}
+
+void tst_MimeHeaders::token()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, token);
+    QFETCH(bool, garbage);
+
+    Generics::Token header;
+    header.setToken("old");
+    MessageCatcher catcher;
+    QCOMPARE(parseText(header, input), ok);
+    QCOMPARE(header.token(), token);
+    QCOMPARE(header.isEmpty(), token.isEmpty());
+    QCOMPARE(header.as7BitString(false), token);
+    const QStringList expected = garbage
+        ? QStringList { QStringLiteral("Tokenizer Warning: trailing garbage after token in "
+                                       "header allowing only a single token!") }
+        : QStringList();
+    QCOMPARE(MessageCatcher::messages(), expected);
+}
+
+void tst_MimeHeaders::contentTypeParse_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("case folded") << QByteArray("TEXT/Plain; Charset=\"ISO-8859-1\"") << true
+                                 << QByteArray("text/plain")
+                                 << QByteArray("text/plain; charset=\"ISO-8859-1\"");
+    QTest::newRow("parameters sorted, quoted")
+        << QByteArray("text/plain; format=flowed; charset=us-ascii") << true
+        << QByteArray("text/plain")
+        << QByteArray("text/plain; charset=\"us-ascii\"; format=\"flowed\"");
+    QTest::newRow("blanks and comments") << QByteArray(" text (a) / (b) html (c) ") << true
+                                         << QByteArray("text/html") << QByteArray("text/html");
+    QTest::newRow("boundary with specials")
+        << QByteArray("multipart/mixed;\n boundary=\"=_a b\"") << true
+        << QByteArray("multipart/mixed") << QByteArray("multipart/mixed; boundary=\"=_a b\"");
+    QTest::newRow("no subtype") << QByteArray("text") << false << QByteArray() << QByteArray();
+    QTest::newRow("empty subtype") << QByteArray("text/ ") << false << QByteArray() << QByteArray();
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << QByteArray();
+    QTest::newRow("junk after type") << QByteArray("text/plain junk") << false
+                                     << QByteArray("text/plain") << QByteArray("text/plain");
+    QTest::newRow("bad parameter list") << QByteArray("text/plain; charset=utf-8; =x") << false
+                                        << QByteArray("text/plain") << QByteArray("text/plain");
+}
+
+void tst_MimeHeaders::contentTypeParse()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QByteArray, written);
+
+    ContentType header;
+    header.setMimeType("old/type");
+    header.setParameter("old", QStringLiteral("x"));
+    QCOMPARE(parseText(header, input), ok);
+    QCOMPARE(header.mimeType(), mimeType);
+    QCOMPARE(header.as7BitString(false), written);
+    QCOMPARE(header.as7BitString(true),
+             written.isEmpty() ? QByteArray() : QByteArray("Content-Type: ") + written);
+    QVERIFY(!header.hasParameter("old"));
+}
+
+void tst_MimeHeaders::contentTypePredicates_data()
+{
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<bool>("multipart");
+    QTest::addColumn<bool>("partial");
+
+    QTest::newRow("empty") << QByteArray() << true << true << false << false << false << false;
+    QTest::newRow("plain") << QByteArray("Text/Plain") << true << true << false << false << false
+                           << false;
+    QTest::newRow("html kept as set")
+        << QByteArray("Text/HTML") << true << false << true << false << false << false;
+    QTest::newRow("image") << QByteArray("image/png") << false << false << false << true << false
+                           << false;
+    QTest::newRow("multipart") << QByteArray("MULTIPART/mixed") << false << false << false << false
+                               << true << false;
+    QTest::newRow("partial") << QByteArray("message/partial") << false << false << false << false
+                             << false << true;
+    QTest::newRow("longer media type")
+        << QByteArray("textual/plain") << false << false << false << false << false << false;
+}
+
+void tst_MimeHeaders::contentTypePredicates()
+{
+    QFETCH(QByteArray, mimeType);
+    QFETCH(bool, text);
+    QFETCH(bool, plain);
+    QFETCH(bool, html);
+    QFETCH(bool, image);
+    QFETCH(bool, multipart);
+    QFETCH(bool, partial);
+
+    ContentType header;
+    header.setMimeType(mimeType);
+    QCOMPARE(header.mimeType(), mimeType);
+    QCOMPARE(header.isEmpty(), mimeType.isEmpty());
+    QCOMPARE(header.isText(), text);
+    QCOMPARE(header.isPlainText(), plain);
+    QCOMPARE(header.isHTMLText(), html);
+    QCOMPARE(header.isImage(), image);
+    QCOMPARE(header.isMultipart(), multipart);
+    QCOMPARE(header.isPartial(), partial);
+}
+
+void tst_MimeHeaders::mediaAndSubtype_data()
+{
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<QByteArray>("media");
+    QTest::addColumn<QByteArray>("sub");
+    QTest::addColumn<bool>("isText");
+    QTest::addColumn<bool>("isPlain");
+
+    QTest::newRow("text/plain") << QByteArray("text/plain") << QByteArray("text")
+                                << QByteArray("plain") << true << true;
+    QTest::newRow("case ignored") << QByteArray("TEXT/PLAIN") << QByteArray("TEXT")
+                                  << QByteArray("PLAIN") << true << true;
+    QTest::newRow("bare media type")
+        << QByteArray("text") << QByteArray("text") << QByteArray() << true << false;
+    QTest::newRow("textual/x") << QByteArray("textual/x") << QByteArray("textual")
+                               << QByteArray("x") << false << false;
+    QTest::newRow("text/plainer") << QByteArray("text/plainer") << QByteArray("text")
+                                  << QByteArray("plainer") << true << false;
+    QTest::newRow("second slash") << QByteArray("a/b/plain") << QByteArray("a")
+                                  << QByteArray("b/plain") << false << false;
+}
+
+void tst_MimeHeaders::mediaAndSubtype()
+{
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QByteArray, media);
+    QFETCH(QByteArray, sub);
+    QFETCH(bool, isText);
+    QFETCH(bool, isPlain);
+
+    ContentType header;
+    header.setMimeType(mimeType);
+    QCOMPARE(header.mediaType(), media);
+    QCOMPARE(header.subType(), sub);
+    QCOMPARE(header.subType().isNull(), !mimeType.contains('/'));
+    QCOMPARE(header.isMediatype("text"), isText);
+    QCOMPARE(header.isSubtype("plain"), isPlain);
+    QCOMPARE(header.isMimeType("text/plain"), isText && isPlain);
+}
+
+void tst_MimeHeaders::contentTypeParameters()
+{
+    ContentType header;
+    header.setMimeType("text/plain");
+    QCOMPARE(header.charset(), QByteArray("UTF-8"));
+    QVERIFY(header.parameter("charset").isNull());
+
+    header.setParameter("Charset", QString());
+    QCOMPARE(header.charset(), QByteArray("UTF-8"));
+    header.setCharset("iso-8859-15");
+    header.setParameter("CHARSET", QStringLiteral("ISO-8859-2"));
+    // One entry, under its first form.
+    QCOMPARE(header.charset(), QByteArray("ISO-8859-2"));
+    QVERIFY(header.hasParameter("charset"));
+    QCOMPARE(header.as7BitString(false), QByteArray("text/plain; Charset=\"ISO-8859-2\""));
+
+    header.setBoundary("b=1");
+    header.setId("part@x");
+    header.setName(QStringLiteral("a.txt"));
+    QCOMPARE(header.boundary(), QByteArray("b=1"));
+    QCOMPARE(header.id(), QByteArray("part@x"));
+    QCOMPARE(header.name(), QStringLiteral("a.txt"));
+    QCOMPARE(header.as7BitString(false),
+             QByteArray("text/plain; boundary=\"b=1\"; Charset=\"ISO-8859-2\"; id=\"part@x\"; "
+                        "name=\"a.txt\""));
+
+    // A type with parameters but no MIME type writes nothing.
+    header.setMimeType(QByteArray());
+    QVERIFY(header.isEmpty());
+    QCOMPARE(header.as7BitString(), QByteArray());
+}
+
+void tst_MimeHeaders::partialParameters()
+{
+    ContentType header;
+    header.setMimeType("message/partial");
+    QCOMPARE(header.partialNumber(), -1);
+    QCOMPARE(header.partialCount(), -1);
+    header.setPartialParams(3, 1);
+    QCOMPARE(header.partialNumber(), 1);
+    QCOMPARE(header.partialCount(), 3);
+    QCOMPARE(header.as7BitString(false), QByteArray("message/partial; number=\"1\"; total=\"3\""));
+
+    header.from7BitString("message/partial; number=x; total=\"\"; id=\"a\"");
+    QCOMPARE(header.partialNumber(), 0);
+    QCOMPARE(header.partialCount(), -1);
+    header.setPartialParams(-2, 12);
+    QCOMPARE(header.partialNumber(), 12);
+    QCOMPARE(header.partialCount(), -2);
+}
+
+void tst_MimeHeaders::writeValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("token is quoted")
+        << QStringLiteral("a") << QByteArray() << QByteArray("a/b; p=\"a\"");
+    QTest::newRow("quote and backslash")
+        << QStringLiteral("a\"b\\c") << QByteArray() << QByteArray("a/b; p=\"a\\\"b\\\\c\"");
+    QTest::newRow("non-ASCII, default charset")
+        << QStringLiteral("é") << QByteArray() << QByteArray("a/b; p*=UTF-8''%C3%A9");
+    QTest::newRow("non-ASCII, header charset") << QStringLiteral("né a") << QByteArray("iso-8859-1")
+                                               << QByteArray("a/b; p*=ISO-8859-1''n%E9%20a");
+    // A line break inside the quoted form would end the header line.
+    QTest::newRow("line break") << QStringLiteral("a\r\nBcc: x") << QByteArray()
+                                << QByteArray("a/b; p*=UTF-8''a%0D%0ABcc%3A%20x");
+    QTest::newRow("tab stays quoted")
+        << QStringLiteral("a\tb") << QByteArray() << QByteArray("a/b; p=\"a\tb\"");
+}
+
+void tst_MimeHeaders::writeValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, written);
+
+    ContentType header;
+    header.setMimeType("a/b");
+    header.setRFC2047Charset(charset);
+    header.setParameter("p", value);
+    QCOMPARE(header.as7BitString(false), written);
+
+    // What was written reads back as the value.
+    ContentType reread;
+    reread.from7BitString(written);
+    QCOMPARE(reread.parameter("p"), value);
+}
+
+void tst_MimeHeaders::parsedCharsetIsKept()
+{
+    ContentType header;
+    header.from7BitString("text/plain; name*=iso-8859-1''%E9t%E9");
+    QCOMPARE(header.name(), QStringLiteral("été"));
+    QCOMPARE(header.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(header.as7BitString(false), QByteArray("text/plain; name*=ISO-8859-1''%E9t%E9"));
+
+    // A list without a charset restores the default; a failed one keeps it.
+    header.from7BitString("text/plain; name*=iso-8859-2''%B9");
+    header.from7BitString("text/plain; =x");
+    QCOMPARE(header.rfc2047Charset(), QByteArray("ISO-8859-2"));
+    header.from7BitString("text/plain; name=x");
+    QCOMPARE(header.rfc2047Charset(), QByteArray("UTF-8"));
+}
+
+void tst_MimeHeaders::failedListIsEmpty()
+{
+    Generics::Parametrized header;
+    QVERIFY(parseText(header, "; a=1; b=2"));
+    QCOMPARE(header.as7BitString(false), QByteArray("a=\"1\"; b=\"2\""));
+    QVERIFY(!parseText(header, "; c=3; junk"));
+    QVERIFY(header.isEmpty());
+    QVERIFY(!header.hasParameter("a"));
+    QVERIFY(!header.hasParameter("c"));
+    QCOMPARE(header.as7BitString(false), QByteArray());
+}
+
+void tst_MimeHeaders::transferEncodingParse_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("7bit") << QByteArray("7bit") << true << int(Encoding7Bit) << QByteArray()
+                          << QByteArray("7Bit");
+    QTest::newRow("8BIT") << QByteArray(" 8BIT ") << true << int(Encoding8Bit) << QByteArray()
+                          << QByteArray("8Bit");
+    QTest::newRow("quoted-printable")
+        << QByteArray("Quoted-Printable") << true << int(EncodingQuotedPrintable) << QByteArray()
+        << QByteArray("quoted-printable");
+    QTest::newRow("base64, comment") << QByteArray("BASE64 (comment)") << true
+                                     << int(EncodingBase64) << QByteArray() << QByteArray("base64");
+    QTest::newRow("base64, junk") << QByteArray("base64 junk") << true << int(EncodingBase64)
+                                  << QByteArray() << QByteArray("base64");
+    QTest::newRow("x-uuencode") << QByteArray("X-UUENCODE") << true << int(EncodingUuencode)
+                                << QByteArray() << QByteArray("x-uuencode");
+    QTest::newRow("binary") << QByteArray("binary") << true << int(EncodingBinary) << QByteArray()
+                            << QByteArray("binary");
+    QTest::newRow("unknown mechanism") << QByteArray("uuencode") << true << int(Encoding7Bit)
+                                       << QByteArray("uuencode") << QByteArray("uuencode");
+    QTest::newRow("empty") << QByteArray() << false << int(Encoding7Bit) << QByteArray()
+                           << QByteArray("7Bit");
+    QTest::newRow("no token") << QByteArray("(x) =") << false << int(Encoding7Bit) << QByteArray()
+                              << QByteArray("7Bit");
+}
+
+void tst_MimeHeaders::transferEncodingParse()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, written);
+
+    ContentTransferEncoding header;
+    header.setEncoding(EncodingBinary);
+    header.setToken("old");
+    QCOMPARE(parseText(header, input), ok);
+    QCOMPARE(int(header.encoding()), encoding);
+    QCOMPARE(header.token(), token);
+    QVERIFY(!header.isEmpty());
+    QCOMPARE(header.as7BitString(false), written);
+    QCOMPARE(header.as7BitString(true), "Content-Transfer-Encoding: " + written);
+}
+
+void tst_MimeHeaders::transferEncodingSetters()
+{
+    ContentTransferEncoding header;
+    QCOMPARE(header.as7BitString(), QByteArray("Content-Transfer-Encoding: 7Bit"));
+    header.setToken("x-custom");
+    QCOMPARE(header.as7BitString(false), QByteArray("x-custom"));
+    header.setEncoding(EncodingBase64);
+    QVERIFY(header.token().isEmpty());
+    QCOMPARE(header.as7BitString(false), QByteArray("base64"));
+    // A value outside the table, with no token, writes nothing after the name.
+    header.setEncoding(contentEncoding(9));
+    QCOMPARE(header.as7BitString(false), QByteArray());
+}
+
+void tst_MimeHeaders::dispositionParse_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("disposition");
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("attachment with name")
+        << QByteArray("Attachment; filename=\"a.txt\"") << true << int(DispositionAttachment)
+        << QStringLiteral("a.txt") << QByteArray("attachment; filename=\"a.txt\"");
+    QTest::newRow("inline") << QByteArray(" INLINE ") << true << int(DispositionInline) << QString()
+                            << QByteArray("inline");
+    QTest::newRow("extended file name")
+        << QByteArray("attachment; filename*=UTF-8''%C3%A9.txt; size=3") << true
+        << int(DispositionAttachment) << QStringLiteral("é.txt")
+        << QByteArray("attachment; filename*=UTF-8''%C3%A9%2Etxt; size=\"3\"");
+    QTest::newRow("unknown word") << QByteArray("form-data; name=x") << false
+                                  << int(DispositionNone) << QString() << QByteArray();
+    QTest::newRow("junk after word") << QByteArray("inline junk") << false << int(DispositionInline)
+                                     << QString() << QByteArray("inline");
+    QTest::newRow("bad parameter list")
+        << QByteArray("attachment; filename=a; =b") << false << int(DispositionAttachment)
+        << QString() << QByteArray("attachment");
+    QTest::newRow("empty") << QByteArray() << false << int(DispositionNone) << QString()
+                           << QByteArray();
+}
+
+void tst_MimeHeaders::dispositionParse()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(int, disposition);
+    QFETCH(QString, filename);
+    QFETCH(QByteArray, written);
+
+    ContentDisposition header;
+    header.setDisposition(DispositionInline);
+    header.setFilename(QStringLiteral("old"));
+    QCOMPARE(parseText(header, input), ok);
+    QCOMPARE(int(header.disposition()), disposition);
+    QCOMPARE(header.isEmpty(), disposition == DispositionNone);
+    QCOMPARE(header.filename(), filename);
+    QCOMPARE(header.as7BitString(false), written);
+}
+
+void tst_MimeHeaders::dispositionWrite()
+{
+    ContentDisposition header;
+    header.setFilename(QStringLiteral("a b.pdf"));
+    QCOMPARE(header.as7BitString(), QByteArray()); // no disposition yet
+    header.setDisposition(DispositionAttachment);
+    QCOMPARE(header.as7BitString(),
+             QByteArray("Content-Disposition: attachment; filename=\"a b.pdf\""));
+    header.setDisposition(contentDisposition(7));
+    QCOMPARE(header.as7BitString(), QByteArray());
+}
+
+QTEST_APPLESS_MAIN(tst_MimeHeaders)
+
+#include "tst_mimeheaders.moc"
