@@ -1,6 +1,7 @@
 #include "headerbase_p.h"
 
 // One #include per header family, in alphabetical order.
+#include "mimeheaders.h"
 #include "unstructured.h"
 
 #include <array>
@@ -35,7 +36,10 @@ template<typename T, std::size_t N> constexpr Entry entry(const char (&name)[N])
 // the last line must stay the end marker.
 constexpr Entry registry[] = {
     entry<ContentDescription>("Content-Description"),
+    entry<ContentDisposition>("Content-Disposition"),
     entry<ContentLocation>("Content-Location"),
+    entry<ContentTransferEncoding>("Content-Transfer-Encoding"),
+    entry<ContentType>("Content-Type"),
     entry<Organization>("Organization"),
     entry<Subject>("Subject"),
     entry<UserAgent>("User-Agent"),

@@ -75,6 +75,9 @@ private Q_SLOTS:
     void dispositionParse_data();
     void dispositionParse();
     void dispositionWrite();
+
+    void factory_data();
+    void factory();
 };
 
 void tst_MimeHeaders::initTestCase()
@@ -430,7 +433,7 @@ void tst_MimeHeaders::transferEncodingSetters()
     QVERIFY(header.token().isEmpty());
     QCOMPARE(header.as7BitString(false), QByteArray("base64"));
     // A value outside the table, with no token, writes nothing after the name.
-    header.setEncoding(contentEncoding(9));
+    header.setEncoding(contentEncoding(7));
     QCOMPARE(header.as7BitString(false), QByteArray());
 }
 
@@ -488,8 +491,32 @@ void tst_MimeHeaders::dispositionWrite()
     header.setDisposition(DispositionAttachment);
     QCOMPARE(header.as7BitString(),
              QByteArray("Content-Disposition: attachment; filename=\"a b.pdf\""));
-    header.setDisposition(contentDisposition(7));
+    header.setDisposition(contentDisposition(3));
     QCOMPARE(header.as7BitString(), QByteArray());
+}
+
+void tst_MimeHeaders::factory_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("type");
+
+    QTest::newRow("type") << QByteArray("content-TYPE") << QByteArray(ContentType::staticType());
+    QTest::newRow("encoding") << QByteArray("Content-Transfer-Encoding")
+                              << QByteArray(ContentTransferEncoding::staticType());
+    QTest::newRow("disposition") << QByteArray("CONTENT-DISPOSITION")
+                                 << QByteArray(ContentDisposition::staticType());
+}
+
+void tst_MimeHeaders::factory()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, type);
+
+    const std::unique_ptr<Base> header(createHeader(name));
+    QVERIFY(header);
+    // Only the class itself answers its own name.
+    QCOMPARE(QByteArray(header->type()), type);
+    QVERIFY(header->is(name));
 }
 
 QTEST_APPLESS_MAIN(tst_MimeHeaders)
