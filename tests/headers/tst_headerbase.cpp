@@ -254,7 +254,8 @@ void tst_HeaderBase::factoryCreatesRegistered()
             std::unique_ptr<Base> h(createHeader(spelling));
             QVERIFY2(h, spelling.constData());
             QCOMPARE(QByteArray(h->type()), exact);
-            QVERIFY(h->isEmpty());
+            // Content-Transfer-Encoding is never empty: it means 7bit by default.
+            QCOMPARE(h->isEmpty(), !h->is("Content-Transfer-Encoding"));
             QCOMPARE(h->typeIntro(), exact + ": ");
         }
         QVERIFY(!std::unique_ptr<Base>(createHeader(exact + ' ')));
