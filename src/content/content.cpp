@@ -1,5 +1,6 @@
 #include "content.h"
 #include "content_p.h"
+#include "unstructured.h"
 
 #include <utility>
 
@@ -205,6 +206,27 @@ void Content::appendHeader(Headers::Base *h)
 }
 
 // MIME header accessors
+
+Headers::ContentDescription *Content::contentDescription(bool create)
+{
+    return header<Headers::ContentDescription>(create);
+}
+
+Headers::ContentDescription *Content::contentDescription() const
+{
+    return header<Headers::ContentDescription>();
+}
+
+Headers::ContentLocation *Content::contentLocation(bool create)
+{
+    return header<Headers::ContentLocation>(create);
+}
+
+Headers::ContentLocation *Content::contentLocation() const
+{
+    return header<Headers::ContentLocation>();
+}
+
 // End of MIME header accessors
 
 // Identifier accessors

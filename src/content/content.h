@@ -91,6 +91,10 @@ public:
 
     // MIME header accessors
     // (x(true) appends an empty header when missing; x() const only looks.)
+    Headers::ContentDescription *contentDescription(bool create);
+    Headers::ContentDescription *contentDescription() const;
+    Headers::ContentLocation *contentLocation(bool create);
+    Headers::ContentLocation *contentLocation() const;
     // End of MIME header accessors
 
     // Identifier accessors
