@@ -125,9 +125,9 @@ void tst_Scanner::atom()
     expectMessages(messages);
     QCOMPARE(HeaderParsing::parseAtom(cursor, buffer.end(), result, allow8Bit), !atom.isEmpty());
     QCOMPARE(result.toByteArray(), atom);
-    QCOMPARE(cursor, buffer.begin() + atom.size());
+    QCOMPARE(cursor - buffer.begin(), atom.size());
     if (!atom.isEmpty()) // a span into the input, not a copy
-        QCOMPARE(result.data(), buffer.begin());
+        QVERIFY(result.data() == buffer.begin());
 }
 
 void tst_Scanner::token_data()
@@ -159,7 +159,7 @@ void tst_Scanner::token()
     QByteArrayView result;
     QCOMPARE(HeaderParsing::parseToken(cursor, buffer.end(), result, allowSlash), !token.isEmpty());
     QCOMPARE(result.toByteArray(), token);
-    QCOMPARE(cursor, buffer.begin() + token.size());
+    QCOMPARE(cursor - buffer.begin(), token.size());
 }
 
 void tst_Scanner::cfws_data()
@@ -552,7 +552,7 @@ void tst_Scanner::randomBytes()
                 const bool atom = parseAtom(cursor, end, span, flag);
                 QVERIFY(inRange(cursor));
                 QCOMPARE(atom, cursor != from);
-                QCOMPARE(span.data() + span.size(), cursor);
+                QVERIFY(span.data() + span.size() == cursor);
 
                 cursor = from;
                 parseToken(cursor, end, span, flag);
