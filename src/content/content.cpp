@@ -1,5 +1,6 @@
 #include "content.h"
 #include "content_p.h"
+#include "mimeheaders.h"
 #include "unstructured.h"
 
 #include <utility>
@@ -225,6 +226,36 @@ Headers::ContentLocation *Content::contentLocation(bool create)
 Headers::ContentLocation *Content::contentLocation() const
 {
     return header<Headers::ContentLocation>();
+}
+
+Headers::ContentType *Content::contentType(bool create)
+{
+    return header<Headers::ContentType>(create);
+}
+
+Headers::ContentType *Content::contentType() const
+{
+    return header<Headers::ContentType>();
+}
+
+Headers::ContentTransferEncoding *Content::contentTransferEncoding(bool create)
+{
+    return header<Headers::ContentTransferEncoding>(create);
+}
+
+Headers::ContentTransferEncoding *Content::contentTransferEncoding() const
+{
+    return header<Headers::ContentTransferEncoding>();
+}
+
+Headers::ContentDisposition *Content::contentDisposition(bool create)
+{
+    return header<Headers::ContentDisposition>(create);
+}
+
+Headers::ContentDisposition *Content::contentDisposition() const
+{
+    return header<Headers::ContentDisposition>();
 }
 
 // End of MIME header accessors

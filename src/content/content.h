@@ -95,6 +95,12 @@ public:
     Headers::ContentDescription *contentDescription() const;
     Headers::ContentLocation *contentLocation(bool create);
     Headers::ContentLocation *contentLocation() const;
+    Headers::ContentType *contentType(bool create);
+    Headers::ContentType *contentType() const;
+    Headers::ContentTransferEncoding *contentTransferEncoding(bool create);
+    Headers::ContentTransferEncoding *contentTransferEncoding() const;
+    Headers::ContentDisposition *contentDisposition(bool create);
+    Headers::ContentDisposition *contentDisposition() const;
     // End of MIME header accessors
 
     // Identifier accessors

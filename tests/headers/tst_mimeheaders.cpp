@@ -1,3 +1,4 @@
+#include "content.h"
 #include "mimeheaders.h"
 
 #include <QLoggingCategory>
@@ -78,6 +79,7 @@ private Q_SLOTS:
 
     void factory_data();
     void factory();
+    void contentAccessors();
 };
 
 void tst_MimeHeaders::initTestCase()
@@ -517,6 +519,48 @@ void tst_MimeHeaders::factory()
     // Only the class itself answers its own name.
     QCOMPARE(QByteArray(header->type()), type);
     QVERIFY(header->is(name));
+}
+
+namespace {
+
+// The accessor pair of T on a node: creates on demand, finds what is there,
+// and passes over headers of other classes.
+template<typename T> void checkAccessor(T *(Content::*create)(bool), T *(Content::*look)() const)
+{
+    Content content;
+    const Content &constContent = content;
+    QVERIFY(!(constContent.*look)());
+    QVERIFY(!(content.*create)(false));
+    QVERIFY(content.headers().isEmpty());
+
+    auto *generic = new Generics::Token; // no header name of its own
+    content.appendHeader(generic);
+    T *made = (content.*create)(true);
+    QVERIFY(made);
+    QCOMPARE(content.headers(), (QList<Base *> { generic, made }));
+    QCOMPARE((content.*create)(true), made);
+    QCOMPARE((constContent.*look)(), made);
+    QCOMPARE(content.headers().size(), 2);
+
+    // A parsed header of the name is the one found.
+    Content parsed;
+    Base *registered = createHeader(T::staticType());
+    parsed.appendHeader(registered);
+    QCOMPARE(static_cast<Base *>((parsed.*create)(true)), registered);
+    QCOMPARE(parsed.headers().size(), 1);
+}
+
+} // namespace
+
+void tst_MimeHeaders::contentAccessors()
+{
+    checkAccessor(&Content::contentType, &Content::contentType);
+    if (QTest::currentTestFailed())
+        return;
+    checkAccessor(&Content::contentTransferEncoding, &Content::contentTransferEncoding);
+    if (QTest::currentTestFailed())
+        return;
+    checkAccessor(&Content::contentDisposition, &Content::contentDisposition);
 }
 
 QTEST_APPLESS_MAIN(tst_MimeHeaders)
