@@ -1,0 +1,1 @@
+set_target_properties(tst_mdn PROPERTIES AUTOMOC ON)
