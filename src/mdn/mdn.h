@@ -13,7 +13,9 @@ namespace Quelm {
 // the message/disposition-notification part and the sentence for the text part.
 namespace MDN {
 
-enum DispositionType {
+// The enumerations have int as their fixed type, so that any int a caller
+// converts to them is a valid value (one outside the tables writes no token).
+enum DispositionType : int {
     Displayed = 0,
     Deleted = 1,
     Dispatched = 2,
@@ -22,11 +24,11 @@ enum DispositionType {
     Failed = 5
 };
 
-enum ActionMode { ManualAction = 0, AutomaticAction = 1 };
+enum ActionMode : int { ManualAction = 0, AutomaticAction = 1 };
 
-enum SendingMode { SentManually = 0, SentAutomatically = 1 };
+enum SendingMode : int { SentManually = 0, SentAutomatically = 1 };
 
-enum DispositionModifier {
+enum DispositionModifier : int {
     Error = 0,
     Warning = 1,
     Superseded = 2,
