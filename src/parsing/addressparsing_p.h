@@ -19,6 +19,10 @@ bool parseObsRoute(const char *&cursor, const char *end, bool isCRLF = false);
 bool parseAngleAddr(const char *&cursor, const char *end, Types::AddrSpec &result,
                     bool isCRLF = false);
 
+// text (LF line ends) as an angle address or, failing that, as a bare
+// address from its first byte; what follows a successful reading is ignored.
+bool parseAngleOrBareAddress(QByteArrayView text, Types::AddrSpec &result);
+
 } // namespace HeaderParsing
 } // namespace Quelm
 

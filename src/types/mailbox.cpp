@@ -1,9 +1,16 @@
 #include "mailbox.h"
 #include "mailbox_p.h"
 
+#include "addressparsing_p.h"
+#include "headerparsing_p.h"
+#include "logging_p.h"
+#include "tarnel_p.h"
+
 #include <QUrl>
 
 namespace Quelm {
+void quoteSpecials(QByteArray &text, bool force);
+void quoteSpecials(QString &text, bool force);
 namespace Types {
 
 namespace {
@@ -33,6 +40,15 @@ bool isPlainLocalPartChar(QChar c)
     default:
         return true;
     }
+}
+
+bool isUsAsciiText(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 QString localPartAsString(const QString &localPart)
@@ -123,6 +139,12 @@ void Mailbox::setName(const QString &name)
     d->displayName = removeBidiOverrides(name);
 }
 
+void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset)
+{
+    QByteArray usedCharset;
+    setName(Tarnel::decodeRFC2047String(name, &usedCharset, defaultCharset, Tarnel::NoOption));
+}
+
 AddrSpec Mailbox::addrSpec() const
 {
     return d->addrSpec;
@@ -139,11 +161,94 @@ void Mailbox::setAddress(const AddrSpec &addr)
     d->addrSpec.domain = addr.domain;
 }
 
+void Mailbox::setAddress(const QByteArray &addr)
+{
+    AddrSpec spec;
+    if (!HeaderParsing::parseAngleOrBareAddress(addr, spec)) {
+        qCWarning(QUELM_LOG) << "Mailbox: Invalid address";
+        return;
+    }
+    setAddress(spec);
+}
+
 QByteArray Mailbox::address() const
 {
     if (d->addrSpec.isEmpty())
         return QByteArray();
     return d->addrSpec.asString().toLatin1();
+}
+
+QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
+{
+    if (!hasName())
+        return address();
+    QByteArray rv;
+    if (isUsAsciiText(d->displayName)) {
+        rv = d->displayName.toLatin1();
+        quoteSpecials(rv, false);
+    } else {
+        rv = encodeRFC2047String(d->displayName, encCharset, true);
+    }
+    if (hasAddress()) {
+        rv += " <";
+        rv += address();
+        rv += '>';
+    }
+    return rv;
+}
+
+QString Mailbox::prettyAddress(Quoting quoting) const
+{
+    if (!hasName())
+        return QString::fromLatin1(address());
+    QString rv = d->displayName;
+    if (quoting != NoQuoting)
+        quoteSpecials(rv, quoting == AlwaysQuote);
+    if (hasAddress()) {
+        rv += QLatin1String(" <");
+        rv += QString::fromLatin1(address());
+        rv += u'>';
+    }
+    return rv;
+}
+
+void Mailbox::fromUnicodeString(QStringView s)
+{
+    from7BitString(encodeRFC2047Sentence(s, QByteArrayLiteral("utf-8")));
+}
+
+void Mailbox::from7BitString(QByteArrayView s)
+{
+    const char *cursor = s.data();
+    HeaderParsing::parseMailbox(cursor, cursor + s.size(), *this, false);
+}
+
+QString Mailbox::listToUnicodeString(const QList<Mailbox> &list)
+{
+    QString rv;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            rv += QLatin1String(", ");
+        rv += list.at(i).prettyAddress(NoQuoting);
+    }
+    return rv;
+}
+
+QList<Mailbox> Mailbox::listFromUnicodeString(QStringView s)
+{
+    return listFrom7BitString(encodeRFC2047Sentence(s, QByteArrayLiteral("utf-8")));
+}
+
+QList<Mailbox> Mailbox::listFrom7BitString(QByteArrayView s)
+{
+    QList<Address> addresses;
+    const char *cursor = s.data();
+    if (!HeaderParsing::parseAddressList(cursor, cursor + s.size(), addresses, false))
+        return {};
+    QList<Mailbox> rv;
+    for (const Address &a : std::as_const(addresses))
+        rv += a.mailboxList;
+    return rv;
 }
 
 } // namespace Types

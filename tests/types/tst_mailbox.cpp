@@ -17,6 +17,18 @@ private Q_SLOTS:
     void setNameDropsBidiOverrides();
     void hasAddress_data();
     void hasAddress();
+    void as7BitString_data();
+    void as7BitString();
+    void prettyAddress_data();
+    void prettyAddress();
+    void setAddressFromBytes_data();
+    void setAddressFromBytes();
+    void setNameFrom7Bit();
+    void fromStrings();
+    void lists_data();
+    void lists();
+    void wireFormRoundTrip_data();
+    void wireFormRoundTrip();
 };
 
 static AddrSpec spec(const QString &localPart, const QString &domain)
@@ -133,6 +145,198 @@ void tst_Mailbox::hasAddress()
     Mailbox copy = m;
     copy.setAddress(spec(QStringLiteral("x"), QStringLiteral("y")));
     QCOMPARE(m.address(), address);
+}
+
+static Mailbox mailbox(const QString &name, const QString &localPart, const QString &domain)
+{
+    Mailbox m;
+    m.setName(name);
+    m.setAddress(spec(localPart, domain));
+    return m;
+}
+
+void tst_Mailbox::as7BitString_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("localPart");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("address only") << ""
+                                  << "john" << QByteArray("utf-8") << QByteArray("john@host");
+    QTest::newRow("plain name") << "John Doe"
+                                << "john" << QByteArray("utf-8")
+                                << QByteArray("John Doe <john@host>");
+    QTest::newRow("name with comma quoted")
+        << "Doe, John"
+        << "john" << QByteArray("utf-8") << QByteArray("\"Doe, John\" <john@host>");
+    QTest::newRow("quote in name escaped")
+        << "a \"b\" (c)"
+        << "john" << QByteArray("utf-8") << QByteArray("\"a \\\"b\\\" (c)\" <john@host>");
+    QTest::newRow("backslash is a special")
+        << "a\\b"
+        << "john" << QByteArray("utf-8") << QByteArray("\"a\\\\b\" <john@host>");
+    QTest::newRow("non-ascii name") << QStringLiteral("M\u00fcller") << "m" << QByteArray("utf-8")
+                                    << QByteArray("=?utf-8?B?TcO8bGxlcg==?= <m@host>");
+    QTest::newRow("specials inside encoded word")
+        << QStringLiteral("M\u00fcller, Hans") << "m" << QByteArray("UTF-8")
+        << QByteArray("=?UTF-8?B?TcO8bGxlciw=?= Hans <m@host>");
+    QTest::newRow("quoted local part")
+        << ""
+        << "a b" << QByteArray("utf-8") << QByteArray("\"a b\"@host");
+}
+
+void tst_Mailbox::as7BitString()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, localPart);
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(mailbox(name, localPart, QStringLiteral("host")).as7BitString(charset), expected);
+}
+
+void tst_Mailbox::prettyAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("quoting");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no name") << "" << int(Mailbox::AlwaysQuote) << "j@h";
+    QTest::newRow("no quoting") << "Doe, John" << int(Mailbox::NoQuoting) << "Doe, John <j@h>";
+    QTest::newRow("quote if needed")
+        << "Doe, John" << int(Mailbox::QuoteIfNeeded) << "\"Doe, John\" <j@h>";
+    QTest::newRow("not needed") << "John Doe" << int(Mailbox::QuoteIfNeeded) << "John Doe <j@h>";
+    QTest::newRow("always") << "John Doe" << int(Mailbox::AlwaysQuote) << "\"John Doe\" <j@h>";
+    QTest::newRow("non-ascii is no special")
+        << QStringLiteral("J\u00f6rg") << int(Mailbox::QuoteIfNeeded)
+        << QStringLiteral("J\u00f6rg <j@h>");
+}
+
+void tst_Mailbox::prettyAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(int, quoting);
+    QFETCH(QString, expected);
+    const Mailbox m = mailbox(name, QStringLiteral("j"), QStringLiteral("h"));
+    QCOMPARE(m.prettyAddress(Mailbox::Quoting(quoting)), expected);
+
+    // A name without an address is shown alone.
+    Mailbox nameOnly;
+    nameOnly.setName(QStringLiteral("Team"));
+    QCOMPARE(nameOnly.prettyAddress(), QStringLiteral("Team"));
+    QCOMPARE(nameOnly.as7BitString("utf-8"), QByteArray("Team"));
+}
+
+void tst_Mailbox::setAddressFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("address"); // empty: rejected
+
+    QTest::newRow("angle") << QByteArray("<a@b>") << QByteArray("a@b");
+    QTest::newRow("bare") << QByteArray("a@b") << QByteArray("a@b");
+    QTest::newRow("words after are ignored") << QByteArray("a@b more words") << QByteArray("a@b");
+    QTest::newRow("route") << QByteArray("<@r:a@b>") << QByteArray("a@b");
+    QTest::newRow("bare word") << QByteArray("word") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void tst_Mailbox::setAddressFromBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, address);
+    Mailbox m = mailbox(QString(), QStringLiteral("old"), QStringLiteral("host"));
+    if (address.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "Mailbox: Invalid address");
+    m.setAddress(input);
+    QCOMPARE(m.address(), address.isEmpty() ? QByteArray("old@host") : address);
+}
+
+void tst_Mailbox::setNameFrom7Bit()
+{
+    Mailbox m;
+    m.setNameFrom7Bit("=?utf-8?q?J=C3=B6rg?= \xe9", "ISO-8859-1");
+    QCOMPARE(m.name(), QStringLiteral("J\u00f6rg \u00e9"));
+    m.setNameFrom7Bit("=?utf-8?b?4oCuZXZpbA==?=", "utf-8");
+    QCOMPARE(m.name(), QStringLiteral("evil"));
+}
+
+void tst_Mailbox::fromStrings()
+{
+    Mailbox m;
+    m.from7BitString("\"Doe, John\" <john@host>");
+    QCOMPARE(m.name(), QStringLiteral("Doe, John"));
+    QCOMPARE(m.address(), QByteArray("john@host"));
+
+    m.fromUnicodeString(QStringLiteral("J\u00f6rg M\u00fcller <j@host>"));
+    QCOMPARE(m.name(), QStringLiteral("J\u00f6rg M\u00fcller"));
+    QCOMPARE(m.address(), QByteArray("j@host"));
+
+    // A failed read stores nothing new.
+    m.from7BitString("no address here");
+    QCOMPARE(m.address(), QByteArray("j@host"));
+}
+
+void tst_Mailbox::lists_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("unicode"); // listToUnicodeString of what was read
+
+    QTest::newRow("group and mailbox")
+        << QByteArray("team: a@b, B <c@d>;, e@f") << "a@b, B <c@d>, e@f";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("failure gives nothing") << QByteArray("a@b, broken") << "";
+    QTest::newRow("comment name") << QByteArray("a@b (Name, with comma)")
+                                  << "Name, with comma <a@b>";
+}
+
+void tst_Mailbox::lists()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, unicode);
+    const QList<Mailbox> list = Mailbox::listFrom7BitString(input);
+    QCOMPARE(Mailbox::listToUnicodeString(list), unicode);
+    QCOMPARE(
+        Mailbox::listToUnicodeString(Mailbox::listFromUnicodeString(QString::fromLatin1(input))),
+        unicode);
+}
+
+void tst_Mailbox::wireFormRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("localPart");
+    QTest::addColumn<QString>("domain");
+
+    QTest::newRow("plain") << "John"
+                           << "j"
+                           << "h.example";
+    QTest::newRow("specials") << "Doe, John (\"JD\") <x>"
+                              << "j"
+                              << "h";
+    QTest::newRow("backslashes") << "a\\b\\"
+                                 << "c\\d\""
+                                 << "h";
+    QTest::newRow("non-ascii with specials")
+        << QStringLiteral("\u00c9mile \"Z\" <z@z>, \u4e2d") << "e"
+        << "h";
+    QTest::newRow("quoted local part") << ""
+                                       << "a b@c"
+                                       << "h";
+    QTest::newRow("literal domain") << "L"
+                                    << "l"
+                                    << "1.2.3.4";
+}
+
+void tst_Mailbox::wireFormRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, localPart);
+    QFETCH(QString, domain);
+    const Mailbox m = mailbox(name, localPart, domain);
+    Mailbox back;
+    back.from7BitString(m.as7BitString("utf-8"));
+    QCOMPARE(back.name(), name);
+    QCOMPARE(back.addrSpec().localPart, localPart);
+    QCOMPARE(back.addrSpec().domain, domain);
 }
 
 QTEST_APPLESS_MAIN(tst_Mailbox)
