@@ -5,6 +5,7 @@
 #include "headerparsing_p.h"
 #include "logging_p.h"
 #include "tarnel_p.h"
+#include "transferencoding.h"
 
 #include <QUrl>
 
@@ -40,15 +41,6 @@ bool isPlainLocalPartChar(QChar c)
     default:
         return true;
     }
-}
-
-bool isUsAsciiText(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 QString localPartAsString(const QString &localPart)
@@ -183,7 +175,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
     if (!hasName())
         return address();
     QByteArray rv;
-    if (isUsAsciiText(d->displayName)) {
+    if (isUsAscii(d->displayName)) {
         rv = d->displayName.toLatin1();
         quoteSpecials(rv, false);
     } else {
