@@ -10,8 +10,6 @@
 #include <QUrl>
 
 namespace Quelm {
-void quoteSpecials(QByteArray &text, bool force);
-void quoteSpecials(QString &text, bool force);
 namespace Types {
 
 namespace {
