@@ -1,6 +1,7 @@
 #include "headerbase_p.h"
 
 // One #include per header family, in alphabetical order.
+#include "addressheaders.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
 
@@ -35,13 +36,21 @@ template<typename T, std::size_t N> constexpr Entry entry(const char (&name)[N])
 // is what Class::staticType() returns. The order is checked at compile time;
 // the last line must stay the end marker.
 constexpr Entry registry[] = {
+    entry<Bcc>("Bcc"),
+    entry<Cc>("Cc"),
     entry<ContentDescription>("Content-Description"),
     entry<ContentDisposition>("Content-Disposition"),
     entry<ContentLocation>("Content-Location"),
     entry<ContentTransferEncoding>("Content-Transfer-Encoding"),
     entry<ContentType>("Content-Type"),
+    entry<From>("From"),
+    entry<MailCopiesTo>("Mail-Copies-To"),
     entry<Organization>("Organization"),
+    entry<ReplyTo>("Reply-To"),
+    entry<ReturnPath>("Return-Path"),
+    entry<Sender>("Sender"),
     entry<Subject>("Subject"),
+    entry<To>("To"),
     entry<UserAgent>("User-Agent"),
     { nullptr, 0, nullptr } // end marker
 };

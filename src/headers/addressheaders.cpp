@@ -1,0 +1,468 @@
+#include "addressheaders.h"
+#include "addressheaders_p.h"
+
+#include "addressparsing_p.h"
+#include "headerparsing_p.h"
+#include "logging_p.h"
+
+namespace Quelm {
+namespace Headers {
+
+namespace {
+
+// A mailbox named name with the address read from address; false (with the
+// warning) when address is neither an angle address nor a bare address.
+bool makeMailbox(const QByteArray &address, const QString &name, Types::Mailbox &result)
+{
+    Types::AddrSpec spec;
+    if (!HeaderParsing::parseAngleOrBareAddress(address, spec)) {
+        qCWarning(QUELM_LOG) << "stringToMailbox: Invalid address";
+        return false;
+    }
+    result.setName(name);
+    result.setAddress(spec);
+    return true;
+}
+
+QString displayNameOf(const Types::Mailbox &mailbox)
+{
+    return mailbox.hasName() ? mailbox.name() : QString::fromLatin1(mailbox.address());
+}
+
+// The mailboxes written one after the other, each followed by ", ", and the
+// last separator removed.
+QByteArray joinMailboxes(QByteArray rv, const QList<Types::Mailbox> &mailboxes,
+                         const QByteArray &charset)
+{
+    for (const Types::Mailbox &mailbox : mailboxes) {
+        rv += mailbox.as7BitString(charset);
+        rv += ", ";
+    }
+    if (!mailboxes.isEmpty())
+        rv.chop(2);
+    return rv;
+}
+
+QList<Types::Mailbox> flatten(const QList<Types::Address> &addresses)
+{
+    QList<Types::Mailbox> rv;
+    for (const Types::Address &address : addresses)
+        rv += address.mailboxList;
+    return rv;
+}
+
+} // namespace
+
+namespace Generics {
+
+// MailboxList
+
+MailboxList::MailboxList() : Structured(new MailboxListPrivate) { }
+
+MailboxList::MailboxList(MailboxListPrivate *dd) : Structured(dd) { }
+
+MailboxList::~MailboxList() = default;
+
+QByteArray MailboxList::as7BitString(bool withHeaderType) const
+{
+    Q_D(const MailboxList);
+    if (isEmpty())
+        return QByteArray();
+    return joinMailboxes(withHeaderType ? typeIntro() : QByteArray(), d->mailboxList,
+                         rfc2047Charset());
+}
+
+void MailboxList::fromUnicodeString(const QString &s)
+{
+    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+}
+
+QString MailboxList::asUnicodeString() const
+{
+    Q_D(const MailboxList);
+    return Types::Mailbox::listToUnicodeString(d->mailboxList);
+}
+
+bool MailboxList::isEmpty() const
+{
+    Q_D(const MailboxList);
+    return d->mailboxList.isEmpty();
+}
+
+bool MailboxList::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(MailboxList);
+    QList<Types::Address> addresses;
+    if (!HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF))
+        return false;
+    d->mailboxList.clear();
+    for (const Types::Address &address : std::as_const(addresses)) {
+        if (!address.displayName.isEmpty()) {
+            QUELM_TOKENIZER_WARNING << "mailbox groups in header disallowing them! Name: \""
+                                    << qUtf8Printable(address.displayName) << "\"";
+        }
+        d->mailboxList += address.mailboxList;
+    }
+    return true;
+}
+
+void MailboxList::addAddress(const Types::Mailbox &mailbox)
+{
+    Q_D(MailboxList);
+    d->mailboxList.append(mailbox);
+}
+
+void MailboxList::addAddress(const QByteArray &address, const QString &name)
+{
+    Q_D(MailboxList);
+    Types::Mailbox mailbox;
+    if (makeMailbox(address, name, mailbox))
+        d->mailboxList.append(mailbox);
+}
+
+QList<QByteArray> MailboxList::addresses() const
+{
+    Q_D(const MailboxList);
+    QList<QByteArray> rv;
+    rv.reserve(d->mailboxList.size());
+    for (const Types::Mailbox &mailbox : d->mailboxList)
+        rv.append(mailbox.address());
+    return rv;
+}
+
+QStringList MailboxList::displayNames() const
+{
+    Q_D(const MailboxList);
+    QStringList rv;
+    rv.reserve(d->mailboxList.size());
+    for (const Types::Mailbox &mailbox : d->mailboxList)
+        rv.append(displayNameOf(mailbox));
+    return rv;
+}
+
+QString MailboxList::displayString() const
+{
+    return displayNames().join(QLatin1String(", "));
+}
+
+QList<Types::Mailbox> MailboxList::mailboxes() const
+{
+    Q_D(const MailboxList);
+    return d->mailboxList;
+}
+
+void MailboxList::setMailboxes(const QList<Types::Mailbox> &mailboxes)
+{
+    Q_D(MailboxList);
+    d->mailboxList = mailboxes;
+}
+
+// SingleMailbox
+
+SingleMailbox::SingleMailbox() : Structured(new SingleMailboxPrivate) { }
+
+SingleMailbox::SingleMailbox(SingleMailboxPrivate *dd) : Structured(dd) { }
+
+SingleMailbox::~SingleMailbox() = default;
+
+QByteArray SingleMailbox::as7BitString(bool withHeaderType) const
+{
+    Q_D(const SingleMailbox);
+    if (isEmpty())
+        return QByteArray();
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    rv += d->mailbox.as7BitString(rfc2047Charset());
+    return rv;
+}
+
+void SingleMailbox::fromUnicodeString(const QString &s)
+{
+    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+}
+
+QString SingleMailbox::asUnicodeString() const
+{
+    Q_D(const SingleMailbox);
+    return d->mailbox.prettyAddress(Types::Mailbox::NoQuoting);
+}
+
+bool SingleMailbox::isEmpty() const
+{
+    Q_D(const SingleMailbox);
+    return !d->mailbox.hasName() && !d->mailbox.hasAddress();
+}
+
+bool SingleMailbox::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(SingleMailbox);
+    Types::Mailbox mailbox;
+    if (!HeaderParsing::parseMailbox(cursor, end, mailbox, false))
+        return false;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor != end)
+        return false;
+    d->mailbox = mailbox;
+    return true;
+}
+
+Types::Mailbox SingleMailbox::mailbox() const
+{
+    Q_D(const SingleMailbox);
+    return d->mailbox;
+}
+
+void SingleMailbox::setMailbox(const Types::Mailbox &mailbox)
+{
+    Q_D(SingleMailbox);
+    d->mailbox = mailbox;
+}
+
+// AddressList
+
+AddressList::AddressList() : Structured(new AddressListPrivate) { }
+
+AddressList::AddressList(AddressListPrivate *dd) : Structured(dd) { }
+
+AddressList::~AddressList() = default;
+
+QByteArray AddressList::as7BitString(bool withHeaderType) const
+{
+    Q_D(const AddressList);
+    if (d->addressList.isEmpty())
+        return QByteArray();
+    // Groups are written as their members.
+    return joinMailboxes(withHeaderType ? typeIntro() : QByteArray(), mailboxes(),
+                         rfc2047Charset());
+}
+
+void AddressList::fromUnicodeString(const QString &s)
+{
+    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+}
+
+QString AddressList::asUnicodeString() const
+{
+    return Types::Mailbox::listToUnicodeString(mailboxes());
+}
+
+bool AddressList::isEmpty() const
+{
+    Q_D(const AddressList);
+    return d->addressList.isEmpty();
+}
+
+bool AddressList::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(AddressList);
+    QList<Types::Address> addresses;
+    if (!HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF))
+        return false;
+    d->addressList = addresses;
+    return true;
+}
+
+void AddressList::addAddress(const Types::Mailbox &mailbox)
+{
+    Q_D(AddressList);
+    Types::Address address;
+    address.mailboxList.append(mailbox);
+    d->addressList.append(address);
+}
+
+void AddressList::addAddress(const QByteArray &address, const QString &name)
+{
+    Types::Mailbox mailbox;
+    if (makeMailbox(address, name, mailbox))
+        addAddress(mailbox);
+}
+
+QList<QByteArray> AddressList::addresses() const
+{
+    QList<QByteArray> rv;
+    for (const Types::Mailbox &mailbox : mailboxes())
+        rv.append(mailbox.address());
+    return rv;
+}
+
+QStringList AddressList::displayNames() const
+{
+    QStringList rv;
+    for (const Types::Mailbox &mailbox : mailboxes())
+        rv.append(displayNameOf(mailbox));
+    return rv;
+}
+
+QString AddressList::displayString() const
+{
+    return displayNames().join(QLatin1String(", "));
+}
+
+QList<Types::Mailbox> AddressList::mailboxes() const
+{
+    Q_D(const AddressList);
+    return flatten(d->addressList);
+}
+
+void AddressList::setAddressList(const QList<Types::Address> &addresses)
+{
+    Q_D(AddressList);
+    d->addressList = addresses;
+}
+
+} // namespace Generics
+
+QUELM_DEFINE_HEADER(From, Generics::MailboxList, Generics::MailboxListPrivate, "From")
+QUELM_DEFINE_HEADER(Sender, Generics::SingleMailbox, Generics::SingleMailboxPrivate, "Sender")
+QUELM_DEFINE_HEADER(To, Generics::AddressList, Generics::AddressListPrivate, "To")
+QUELM_DEFINE_HEADER(Cc, Generics::AddressList, Generics::AddressListPrivate, "Cc")
+QUELM_DEFINE_HEADER(Bcc, Generics::AddressList, Generics::AddressListPrivate, "Bcc")
+QUELM_DEFINE_HEADER(ReplyTo, Generics::AddressList, Generics::AddressListPrivate, "Reply-To")
+
+// MailCopiesTo
+
+QUELM_DEFINE_HEADER(MailCopiesTo, Generics::AddressList, MailCopiesToPrivate, "Mail-Copies-To")
+
+QByteArray MailCopiesTo::as7BitString(bool withHeaderType) const
+{
+    Q_D(const MailCopiesTo);
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    if (!d->addressList.isEmpty())
+        rv += AddressList::as7BitString(false);
+    else if (d->alwaysCopy)
+        rv += "poster";
+    else if (d->neverCopy)
+        rv += "nobody";
+    return rv;
+}
+
+QString MailCopiesTo::asUnicodeString() const
+{
+    Q_D(const MailCopiesTo);
+    if (!d->addressList.isEmpty())
+        return AddressList::asUnicodeString();
+    if (d->alwaysCopy)
+        return QStringLiteral("poster");
+    if (d->neverCopy)
+        return QStringLiteral("nobody");
+    return QString();
+}
+
+bool MailCopiesTo::isEmpty() const
+{
+    Q_D(const MailCopiesTo);
+    if (!d->addressList.isEmpty() || d->alwaysCopy)
+        return false;
+    return !d->neverCopy;
+}
+
+bool MailCopiesTo::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(MailCopiesTo);
+    d->addressList.clear();
+    d->alwaysCopy = false;
+    d->neverCopy = false;
+
+    // The keywords stand alone: no blanks or comments around them.
+    const QByteArrayView text(cursor, end - cursor);
+    const auto isKeyword = [&text](const char *keyword) {
+        return text.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0;
+    };
+    if (isKeyword("never") || isKeyword("nobody")) {
+        d->neverCopy = true;
+        cursor = end;
+        return true;
+    }
+    if (isKeyword("always") || isKeyword("poster")) {
+        d->alwaysCopy = true;
+        cursor = end;
+        return true;
+    }
+    return AddressList::parse(cursor, end, isCRLF);
+}
+
+bool MailCopiesTo::alwaysCopy() const
+{
+    Q_D(const MailCopiesTo);
+    return !d->addressList.isEmpty() || d->alwaysCopy;
+}
+
+void MailCopiesTo::setAlwaysCopy()
+{
+    Q_D(MailCopiesTo);
+    d->addressList.clear();
+    d->alwaysCopy = true;
+    d->neverCopy = false;
+}
+
+bool MailCopiesTo::neverCopy() const
+{
+    Q_D(const MailCopiesTo);
+    return d->neverCopy;
+}
+
+void MailCopiesTo::setNeverCopy()
+{
+    Q_D(MailCopiesTo);
+    d->addressList.clear();
+    d->alwaysCopy = false;
+    d->neverCopy = true;
+}
+
+// ReturnPath
+
+QUELM_DEFINE_HEADER(ReturnPath, Generics::Structured, ReturnPathPrivate, "Return-Path")
+
+QByteArray ReturnPath::as7BitString(bool withHeaderType) const
+{
+    Q_D(const ReturnPath);
+    if (isEmpty())
+        return QByteArray();
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    rv += '<';
+    rv += d->mailbox.address();
+    rv += '>';
+    return rv;
+}
+
+bool ReturnPath::isEmpty() const
+{
+    Q_D(const ReturnPath);
+    return !d->mailbox.hasName() && !d->mailbox.hasAddress();
+}
+
+bool ReturnPath::parse(const char *&cursor, const char *end, bool isCRLF)
+{
+    Q_D(ReturnPath);
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor == end)
+        return false;
+
+    const char *start = cursor;
+    Types::Mailbox mailbox;
+    if (HeaderParsing::parseMailbox(cursor, end, mailbox, isCRLF)) {
+        if (mailbox.hasName()) {
+            QUELM_TOKENIZER_WARNING << "display-name \"" << qUtf8Printable(mailbox.name())
+                                    << "\" in Return-Path!";
+        }
+    } else {
+        // The null path "<>", with blanks or comments inside allowed.
+        cursor = start;
+        if (*cursor != '<')
+            return false;
+        ++cursor;
+        HeaderParsing::eatCFWS(cursor, end, isCRLF);
+        if (cursor == end || *cursor != '>')
+            return false;
+        ++cursor;
+        mailbox = Types::Mailbox();
+    }
+
+    d->mailbox = mailbox;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    if (cursor != end)
+        QUELM_TOKENIZER_WARNING << "trailing garbage after angle-addr in Return-Path!";
+    return true;
+}
+
+} // namespace Headers
+} // namespace Quelm

@@ -1,0 +1,199 @@
+#ifndef QUELM_ADDRESSHEADERS_H
+#define QUELM_ADDRESSHEADERS_H
+
+#include "headerbase.h"
+#include "mailbox.h"
+#include "quelm_global.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace Quelm {
+namespace Headers {
+namespace Generics {
+
+class MailboxListPrivate;
+
+// A list of mailboxes. Groups are accepted when reading, but only their
+// members are kept.
+class QUELM_EXPORT MailboxList : public Structured
+{
+public:
+    MailboxList();
+    ~MailboxList() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    // Encodes the non-ASCII runs of s and reads the result as an address list.
+    void fromUnicodeString(const QString &s) override;
+    QString asUnicodeString() const override;
+    bool isEmpty() const override;
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    void addAddress(const Types::Mailbox &mailbox);
+    // Appends a mailbox named name when address reads as an angle address
+    // or a bare address; otherwise logs a warning and appends nothing.
+    void addAddress(const QByteArray &address, const QString &name = QString());
+    // The address of each mailbox in wire syntax.
+    QList<QByteArray> addresses() const;
+    // The display name of each mailbox, or its address when it has none.
+    QStringList displayNames() const;
+    // displayNames() joined with ", ".
+    QString displayString() const;
+    QList<Types::Mailbox> mailboxes() const;
+    void setMailboxes(const QList<Types::Mailbox> &mailboxes);
+
+protected:
+    explicit MailboxList(MailboxListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(MailboxList)
+    Q_DISABLE_COPY_MOVE(MailboxList)
+};
+
+class SingleMailboxPrivate;
+
+// Exactly one mailbox.
+class QUELM_EXPORT SingleMailbox : public Structured
+{
+public:
+    SingleMailbox();
+    ~SingleMailbox() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s) override;
+    QString asUnicodeString() const override;
+    // True when the mailbox has neither a name nor an address.
+    bool isEmpty() const override;
+    // Fails, keeping the old mailbox, unless the text is one mailbox.
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    Types::Mailbox mailbox() const;
+    void setMailbox(const Types::Mailbox &mailbox);
+
+protected:
+    explicit SingleMailbox(SingleMailboxPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(SingleMailbox)
+    Q_DISABLE_COPY_MOVE(SingleMailbox)
+};
+
+class AddressListPrivate;
+
+// A list of addresses: single mailboxes and named groups. Groups are kept,
+// but written flattened into their members.
+class QUELM_EXPORT AddressList : public Structured
+{
+public:
+    AddressList();
+    ~AddressList() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s) override;
+    QString asUnicodeString() const override;
+    // True when there are no entries; an empty group is an entry.
+    bool isEmpty() const override;
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    // Appends the mailbox as an entry of its own.
+    void addAddress(const Types::Mailbox &mailbox);
+    // As MailboxList::addAddress(), the mailbox becoming an entry of its own.
+    void addAddress(const QByteArray &address, const QString &name = QString());
+    // The address of every mailbox of every entry.
+    QList<QByteArray> addresses() const;
+    QStringList displayNames() const;
+    QString displayString() const;
+    // All mailboxes of all entries, group members in place of their group.
+    QList<Types::Mailbox> mailboxes() const;
+    void setAddressList(const QList<Types::Address> &addresses);
+
+protected:
+    explicit AddressList(AddressListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(AddressList)
+    Q_DISABLE_COPY_MOVE(AddressList)
+};
+
+} // namespace Generics
+
+// Author(s) of the message.
+class QUELM_EXPORT From : public Generics::MailboxList
+{
+    QUELM_DECLARE_HEADER(From)
+};
+
+// The one mailbox that sent the message.
+class QUELM_EXPORT Sender : public Generics::SingleMailbox
+{
+    QUELM_DECLARE_HEADER(Sender)
+};
+
+class QUELM_EXPORT To : public Generics::AddressList
+{
+    QUELM_DECLARE_HEADER(To)
+};
+
+class QUELM_EXPORT Cc : public Generics::AddressList
+{
+    QUELM_DECLARE_HEADER(Cc)
+};
+
+class QUELM_EXPORT Bcc : public Generics::AddressList
+{
+    QUELM_DECLARE_HEADER(Bcc)
+};
+
+class QUELM_EXPORT ReplyTo : public Generics::AddressList
+{
+    QUELM_DECLARE_HEADER(ReplyTo)
+};
+
+class MailCopiesToPrivate;
+
+// Where replies to a news article should be copied: addresses, or the
+// keywords "poster" ("always") and "nobody" ("never").
+class QUELM_EXPORT MailCopiesTo : public Generics::AddressList
+{
+    QUELM_DECLARE_HEADER(MailCopiesTo)
+
+public:
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    QString asUnicodeString() const override;
+    bool isEmpty() const override;
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    // True when there are addresses or the poster keyword was given.
+    bool alwaysCopy() const;
+    // Removes all addresses and asks for copies to the poster.
+    void setAlwaysCopy();
+    bool neverCopy() const;
+    // Removes all addresses and asks for no copies.
+    void setNeverCopy();
+
+private:
+    Q_DECLARE_PRIVATE(MailCopiesTo)
+};
+
+class ReturnPathPrivate;
+
+// The return path: one angle address, or the null path "<>".
+class QUELM_EXPORT ReturnPath : public Generics::Structured
+{
+    QUELM_DECLARE_HEADER(ReturnPath)
+
+public:
+    // The address in angle brackets; a display name read with it is not
+    // written, since angle brackets cannot nest.
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    bool isEmpty() const override;
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ReturnPath)
+};
+
+} // namespace Headers
+} // namespace Quelm
+
+#endif // QUELM_ADDRESSHEADERS_H
