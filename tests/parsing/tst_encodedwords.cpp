@@ -42,6 +42,8 @@ private Q_SLOTS:
 
     void parse_data();
     void parse();
+    void rfcExamples_data();
+    void rfcExamples();
     void encodeString_data();
     void encodeString();
     void unknownCharsetWritesUtf8();
@@ -77,8 +79,9 @@ void tst_EncodedWords::parse_data()
     QTest::newRow("koi8-r") << QByteArray("?koi8-r?B?8NLJ18XU?=") << true
                             << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")
                             << QByteArray() << none;
-    QTest::newRow("empty text") << QByteArray("?cs?Q?" "?=") << true << QString() << QByteArray()
-                                << none;
+    QTest::newRow("empty text") << QByteArray("?cs?Q?"
+                                              "?=")
+                                << true << QString() << QByteArray() << none;
     QTest::newRow("stray question mark")
         << QByteArray("?utf-8?Q?a?b?=") << true << QStringLiteral("a?b") << QByteArray()
         << QStringList { QStringLiteral(
@@ -123,6 +126,62 @@ void tst_EncodedWords::parse()
         QCOMPARE(result, text);
         QCOMPARE(QByteArray(cursor, end - cursor), rest);
     }
+}
+
+// The examples of RFC 2047, read where the scanner meets them: in phrases
+// (display names, where white space between words is dropped) and comments.
+void tst_EncodedWords::rfcExamples_data()
+{
+    QTest::addColumn<bool>("comment");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("single") << false << QByteArray("=?ISO-8859-1?Q?a?=") << QStringLiteral("a");
+    QTest::newRow("word after") << false << QByteArray("=?ISO-8859-1?Q?a?= b")
+                                << QStringLiteral("a b");
+    QTest::newRow("adjacent") << false << QByteArray("=?ISO-8859-1?Q?a?= =?ISO-8859-1?Q?b?=")
+                              << QStringLiteral("ab");
+    QTest::newRow("two spaces") << false << QByteArray("=?ISO-8859-1?Q?a?=  =?ISO-8859-1?Q?b?=")
+                                << QStringLiteral("ab");
+    QTest::newRow("folded") << false << QByteArray("=?ISO-8859-1?Q?a?=\r\n    =?ISO-8859-1?Q?b?=")
+                            << QStringLiteral("ab");
+    QTest::newRow("underscore") << false << QByteArray("=?ISO-8859-1?Q?a_b?=")
+                                << QStringLiteral("a b");
+    QTest::newRow("space in second charset")
+        << false << QByteArray("=?ISO-8859-1?Q?a?= =?ISO-8859-2?Q?_b?=") << QStringLiteral("a b");
+    QTest::newRow("us-ascii name")
+        << false << QByteArray("=?US-ASCII?Q?Keith_Moore?= <m@x>") << QStringLiteral("Keith Moore");
+    QTest::newRow("latin-1 name") << false
+                                  << QByteArray("=?ISO-8859-1?Q?Keld_J=F8rn_Simonsen?= <k@x>")
+                                  << QStringLiteral("Keld J\u00f8rn Simonsen");
+    QTest::newRow("word then atom") << false << QByteArray("=?ISO-8859-1?Q?Andr=E9?= Pirard <p@x>")
+                                    << QStringLiteral("Andr\u00e9 Pirard");
+    QTest::newRow("base64 across charsets")
+        << false
+        << QByteArray("=?ISO-8859-1?B?SWYgeW91IGNhbiByZWFkIHRoaXMgeW8=?=\r\n "
+                      "=?ISO-8859-2?B?dSB1bmRlcnN0YW5kIHRoZSBleGFtcGxlLg==?=")
+        << QStringLiteral("If you can read this you understand the example.");
+    QTest::newRow("comment") << true << QByteArray("=?ISO-8859-1?Q?a?=)") << QStringLiteral("a");
+    QTest::newRow("comment, word after")
+        << true << QByteArray("=?ISO-8859-1?Q?a?= b)") << QStringLiteral("a b");
+    QTest::newRow("comment, adjacent")
+        << true << QByteArray("=?ISO-8859-1?Q?a?= =?ISO-8859-1?Q?b?=)") << QStringLiteral("ab");
+}
+
+void tst_EncodedWords::rfcExamples()
+{
+    QFETCH(bool, comment);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+
+    const char *cursor = input.constData();
+    const char *end = cursor + input.size();
+    QString result;
+    if (comment)
+        QVERIFY(HeaderParsing::parseComment(cursor, end, result, true, true));
+    else
+        QVERIFY(HeaderParsing::parsePhrase(cursor, end, result, true));
+    QCOMPARE(result, text);
 }
 
 void tst_EncodedWords::encodeString_data()
