@@ -1,4 +1,3 @@
-set_target_properties(tst_catalog PROPERTIES AUTOMOC ON)
 # A catalog installed on this machine would be found besides the test's own.
 target_compile_definitions(tst_catalog PRIVATE
     QUELM_TEST_INSTALL_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}")

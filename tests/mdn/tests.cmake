@@ -1,1 +1,0 @@
-set_target_properties(tst_mdn PROPERTIES AUTOMOC ON)
