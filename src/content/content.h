@@ -1,6 +1,7 @@
 #ifndef QUELM_CONTENT_H
 #define QUELM_CONTENT_H
 
+#include "contentindex.h"
 #include "headerbase.h"
 #include "quelm_global.h"
 
@@ -131,6 +132,15 @@ public:
 
     // The bytes held: the head, and the body or the sub-contents.
     qsizetype storageSize() const;
+
+    // Content index: paths of dotted 1-based positions among the sub-contents.
+    // This node's path from its top-level node (empty for a top-level node).
+    ContentIndex index() const;
+    // The path from this node down to c; empty when c is not below it.
+    ContentIndex indexForContent(const Content *c) const;
+    // The node index names below this one; this node for the empty index,
+    // null when a number names no sub-content.
+    Content *content(const ContentIndex &index) const;
 
 protected:
     ContentPrivate *d_ptr;

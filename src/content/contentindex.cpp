@@ -1,0 +1,164 @@
+#include "contentindex.h"
+
+#include "content.h"
+
+#include <QHash>
+#include <QStringTokenizer>
+
+#include <utility>
+
+namespace Quelm {
+
+class ContentIndexPrivate : public QSharedData
+{
+public:
+    QList<unsigned int> index; // outermost first
+};
+
+ContentIndex::ContentIndex()
+    : d(new ContentIndexPrivate)
+{
+}
+
+ContentIndex::ContentIndex(QStringView index)
+    : d(new ContentIndexPrivate)
+{
+    for (const QStringView part : QStringTokenizer(index, u'.', Qt::KeepEmptyParts, Qt::CaseSensitive)) {
+        bool ok = false;
+        const unsigned int n = part.toUInt(&ok);
+        if (!ok) {
+            d->index.clear();
+            return;
+        }
+        d->index.append(n);
+    }
+}
+
+ContentIndex::ContentIndex(const ContentIndex &other) = default;
+ContentIndex::ContentIndex(ContentIndex &&other) noexcept = default;
+ContentIndex::~ContentIndex() = default;
+ContentIndex &ContentIndex::operator=(const ContentIndex &other) = default;
+ContentIndex &ContentIndex::operator=(ContentIndex &&other) noexcept = default;
+
+bool ContentIndex::isValid() const
+{
+    return d && !d->index.isEmpty();
+}
+
+void ContentIndex::push(unsigned int index)
+{
+    d->index.prepend(index);
+}
+
+unsigned int ContentIndex::pop()
+{
+    return d->index.takeFirst();
+}
+
+unsigned int ContentIndex::up()
+{
+    return d->index.takeLast();
+}
+
+QString ContentIndex::toString() const
+{
+    QString s;
+    if (!d)
+        return s;
+    for (qsizetype i = 0; i < d->index.size(); ++i) {
+        if (i)
+            s += QLatin1Char('.');
+        s += QString::number(d->index.at(i));
+    }
+    return s;
+}
+
+bool ContentIndex::operator==(const ContentIndex &other) const
+{
+    if (d == other.d)
+        return true;
+    if (!d || !other.d)
+        return isValid() == other.isValid() && !isValid();
+    return d->index == other.d->index;
+}
+
+bool ContentIndex::operator!=(const ContentIndex &other) const
+{
+    return !(*this == other);
+}
+
+size_t qHash(const ContentIndex &index, size_t seed)
+{
+    return qHash(index.toString(), seed);
+}
+
+ContentIndex Content::index() const
+{
+    return topLevel()->indexForContent(this);
+}
+
+ContentIndex Content::indexForContent(const Content *c) const
+{
+    ContentIndex result;
+    if (!c || c == this)
+        return result;
+    // A node's parent pointer normally names the node that lists it, so the
+    // path is found by climbing from c; each step is checked against the
+    // parent's sub-contents.
+    for (const Content *node = c; node != this;) {
+        const Content *p = node->parent();
+        if (!p)
+            break;
+        const qsizetype pos = p->contents().indexOf(const_cast<Content *>(node));
+        if (pos < 0)
+            break;
+        result.push(unsigned(pos + 1));
+        node = p;
+        if (node == this)
+            return result;
+    }
+
+    // A node whose parent pointers do not lead here may still be listed below
+    // this node: search depth first, checking each node's sub-contents before
+    // descending, with an explicit stack rather than recursion.
+    result = ContentIndex();
+    struct Frame
+    {
+        const Content *node;
+        QList<unsigned int> path;
+    };
+    QList<Frame> stack{{this, {}}};
+    while (!stack.isEmpty()) {
+        const Frame frame = stack.takeLast();
+        const QList<Content *> subs = frame.node->contents();
+        const qsizetype pos = subs.indexOf(const_cast<Content *>(c));
+        if (pos >= 0) {
+            result.push(unsigned(pos + 1));
+            for (qsizetype i = frame.path.size() - 1; i >= 0; --i)
+                result.push(frame.path.at(i));
+            return result;
+        }
+        for (qsizetype i = subs.size() - 1; i >= 0; --i) {
+            QList<unsigned int> path = frame.path;
+            path.append(unsigned(i + 1));
+            stack.append({subs.at(i), std::move(path)});
+        }
+    }
+    return result;
+}
+
+Content *Content::content(const ContentIndex &index) const
+{
+    ContentIndex rest = index;
+    const Content *node = this;
+    while (rest.isValid()) {
+        const unsigned int n = rest.pop();
+        const QList<Content *> subs = node->contents();
+        if (n - 1u >= unsigned(subs.size()))
+            return nullptr;
+        node = subs.at(n - 1u);
+    }
+    return const_cast<Content *>(node);
+}
+
+} // namespace Quelm
