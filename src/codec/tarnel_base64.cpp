@@ -3,6 +3,8 @@
 #include "tarnel_impl_p.h"
 #include "tarnel_p.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace Tarnel {
@@ -76,56 +78,115 @@ constexpr PairTable pairTable = makePairTable();
 
 } // namespace
 
+namespace {
+
+// Decodes whole groups of four alphabet bytes while both sides have room,
+// stopping before the first group that holds any other byte. Each group is
+// written as four bytes of which the last is overwritten by the next group,
+// so the output must have one byte of room beyond the last group.
+inline void decodeGroups(const uchar *&in, const uchar *end, char *&out, const char *outEnd)
+{
+    const auto &t = decodeTables.t;
+    const uchar *p = in;
+    char *o = out;
+    const auto put = [](char *o, quint32 x) {
+        const quint32 be = qToBigEndian(x << 8);
+        std::memcpy(o, &be, 4);
+    };
+    // The common layout first: whole lines of 76 alphabet bytes and a line
+    // break, checked once per line. A line with any other byte is left to the
+    // loops below (what it wrote lies past out, so it does not count).
+    constexpr int lineGroups = 19;
+    while (end - p > 4 * lineGroups + 1 && outEnd - o > 3 * lineGroups) {
+        const uchar *const lineEnd = p + 4 * lineGroups;
+        const int breakLength = lineEnd[0] == '\n'       ? 1
+            : (lineEnd[0] == '\r' && lineEnd[1] == '\n') ? 2
+                                                         : 0;
+        if (breakLength == 0)
+            break;
+        quint32 seen = 0;
+        for (int g = 0; g < lineGroups; ++g) {
+            const uchar *q = p + 4 * g;
+            const quint32 x = t[0][q[0]] | t[1][q[1]] | t[2][q[2]] | t[3][q[3]];
+            seen |= x;
+            put(o + 3 * g, x);
+        }
+        if (seen & invalidBits)
+            break;
+        p = lineEnd + breakLength;
+        o += 3 * lineGroups;
+    }
+    const qsizetype groups = std::min((end - p) / 4, (outEnd - o - 1) / 3);
+    if (groups <= 0) {
+        in = p;
+        out = o;
+        return;
+    }
+    const uchar *const stop = p + groups * 4;
+    while (stop - p >= 8) {
+        const quint32 x = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+        const quint32 y = t[0][p[4]] | t[1][p[5]] | t[2][p[6]] | t[3][p[7]];
+        if ((x | y) & invalidBits)
+            break;
+        put(o, x);
+        put(o + 3, y);
+        p += 8;
+        o += 6;
+    }
+    while (p != stop) {
+        const quint32 x = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+        if (x & invalidBits)
+            break;
+        put(o, x);
+        p += 4;
+        o += 3;
+    }
+    in = p;
+    out = o;
+}
+
+} // namespace
+
 bool base64DecodeRun(Base64State &state, const char *&in, const char *inEnd, char *&out,
                      const char *outEnd)
 {
-    const auto &t = decodeTables.t;
     const uchar *p = reinterpret_cast<const uchar *>(in);
     const uchar *const end = reinterpret_cast<const uchar *>(inEnd);
     char *o = out;
+    quint32 acc = state.acc;
+    int bits = state.bits;
     bool ok = true;
     for (;;) {
-        if (state.bits == 0) {
-            // Whole groups while both sides have room for them.
-            const qsizetype groups = std::min((end - p) / 4, (outEnd - o) / 3);
-            const uchar *const stop = p + groups * 4;
-            while (p != stop) {
-                const quint32 x = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
-                if (x & invalidBits)
-                    break;
-                o[0] = char(x >> 16);
-                o[1] = char(x >> 8);
-                o[2] = char(x);
-                p += 4;
-                o += 3;
-            }
-        }
+        if (bits == 0)
+            decodeGroups(p, end, o, outEnd);
         if (p == end)
             break;
         // One byte at a time until the groups line up again (after a line
-        // break or other byte outside the alphabet).
+        // break or other byte outside the alphabet), or near the output's end.
         const int v = sextetTable[*p];
         if (v < 0) {
             if (*p == '=') {
-                state.acc = 0;
-                state.bits = 0;
+                acc = 0;
+                bits = 0;
             }
             ++p;
             continue;
         }
-        if (state.bits != 0 && o == outEnd) {
+        if (bits != 0 && o == outEnd) {
             ok = false;
             break;
         }
         ++p;
-        state.acc = (state.acc << 6) | quint32(v);
-        state.bits += 6;
-        if (state.bits >= 8) {
-            state.bits -= 8;
-            *o++ = char(state.acc >> state.bits);
-            state.acc &= (1u << state.bits) - 1;
+        acc = (acc << 6) | quint32(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            *o++ = char(acc >> bits);
+            acc &= (1u << bits) - 1;
         }
     }
+    state.acc = acc;
+    state.bits = bits;
     in = reinterpret_cast<const char *>(p);
     out = o;
     return ok;

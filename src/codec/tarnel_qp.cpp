@@ -22,16 +22,6 @@ inline bool isLineBreak(const char *p, const char *end)
     return p != end && (*p == '\n' || (*p == '\r' && end - p >= 2 && p[1] == '\n'));
 }
 
-// Bytes that the decoder copies in runs; the others need a closer look.
-constexpr std::array<bool, 256> makePlainTable()
-{
-    std::array<bool, 256> t {};
-    for (int c = 0; c < 256; ++c)
-        t[c] = c != '=' && c != ' ' && c != '\t';
-    return t;
-}
-constexpr std::array<bool, 256> plainTable = makePlainTable();
-
 } // namespace
 
 QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF)
@@ -39,13 +29,15 @@ QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF)
     constexpr int maxLine = 76; // characters before the line break, a soft break's "=" included
     const char *p = in.data();
     const char *const end = p + in.size();
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 8 + 16);
+    // At most three characters per byte, and a soft break (up to three more)
+    // per 73 characters of a line.
+    QByteArray out(3 * in.size() + 3 * (in.size() / 24 + 1), Qt::Uninitialized);
+    char *o = out.data();
     int column = 0;
     const auto lineBreak = [&] {
         if (useCRLF)
-            out.append('\r');
-        out.append('\n');
+            *o++ = '\r';
+        *o++ = '\n';
         column = 0;
     };
     while (p != end) {
@@ -65,18 +57,22 @@ QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF)
         const int width = literal ? 1 : 3;
         // The last item of a line may use the column that a soft break's "=" would take.
         if (column + width > (atLineEnd ? maxLine : maxLine - 1)) {
-            out.append('=');
+            *o++ = '=';
             lineBreak();
         }
         if (literal) {
-            out.append(char(c));
+            *o++ = char(c);
         } else {
-            const char esc[3] = { '=', hexDigits[c >> 4], hexDigits[c & 15] };
-            out.append(esc, 3);
+            o[0] = '=';
+            o[1] = hexDigits[c >> 4];
+            o[2] = hexDigits[c & 15];
+            o += 3;
         }
         column += width;
         p = next;
     }
+    out.truncate(o - out.constData());
+    out.squeeze();
     return out;
 }
 
@@ -86,46 +82,57 @@ QByteArray quotedPrintableDecode(QByteArrayView in)
     const char *p = in.data();
     const char *const end = p + in.size();
     char *o = out.data();
+    const auto copy = [&o](const char *from, const char *to) {
+        std::memcpy(o, from, to - from);
+        o += to - from;
+    };
+    // Line by line: the blanks that end a line go, then the escapes inside.
     while (p != end) {
-        const char *run = p;
-        while (p != end && plainTable[uchar(*p)])
-            ++p;
-        std::memcpy(o, run, p - run);
-        o += p - run;
-        if (p == end)
-            break;
-        if (*p == '=') {
-            if (end - p >= 3) {
-                const int b = Impl::hexByte(p + 1);
+        const char *const lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
+        const char *const next = lf ? lf + 1 : end;
+        const char *lineBreak = lf ? lf : end;
+        if (lf && lineBreak != p && lineBreak[-1] == '\r')
+            --lineBreak;
+        const char *contentEnd = lineBreak;
+        if (lf) {
+            while (contentEnd != p && isBlank(contentEnd[-1]))
+                --contentEnd;
+        }
+        bool softBreak = false;
+        const char *q = p;
+        while (q != contentEnd) {
+            const char *eq = static_cast<const char *>(std::memchr(q, '=', contentEnd - q));
+            if (!eq) {
+                copy(q, contentEnd);
+                break;
+            }
+            copy(q, eq);
+            if (contentEnd - eq >= 3) {
+                const int b = Impl::hexByte(eq + 1);
                 if (b >= 0) {
                     *o++ = char(b);
-                    p += 3;
+                    q = eq + 3;
                     continue;
                 }
             }
-            // A soft line break: "=", optional blanks, then a line break or the end.
-            const char *q = p + 1;
-            while (q != end && isBlank(*q))
-                ++q;
-            if (q == end) {
-                p = end;
-            } else if (isLineBreak(q, end)) {
-                p = q + (*q == '\r' ? 2 : 1);
-            } else {
-                *o++ = '=';
-                ++p;
+            // "=" with nothing but blanks after it on its line is a soft break.
+            const char *r = eq + 1;
+            while (r != contentEnd && isBlank(*r))
+                ++r;
+            if (r == contentEnd) {
+                softBreak = true;
+                break;
             }
-            continue;
+            *o++ = '=';
+            q = eq + 1;
         }
-        // Blanks: dropped when they end a line, kept otherwise.
-        const char *q = p;
-        while (q != end && isBlank(*q))
-            ++q;
-        if (!isLineBreak(q, end)) {
-            std::memcpy(o, p, q - p);
-            o += q - p;
+        if (!softBreak) {
+            if (!lf)
+                copy(contentEnd, end); // blanks at the very end stay
+            else
+                copy(lineBreak, next);
         }
-        p = q;
+        p = next;
     }
     out.truncate(o - out.constData());
     return out;

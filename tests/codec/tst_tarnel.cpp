@@ -201,8 +201,17 @@ void tst_Tarnel::base64RoundTrip()
             QVERIFY2(l.size() <= 76, qPrintable(QString::number(n)));
         QCOMPARE(base64Decode(broken), data);
         QCOMPARE(base64Decode(flat), data);
-        // The streaming codec agrees with the one-shot decoder.
-        QCOMPARE(decodeInChunks(Codec::codecForName("base64"), broken, 7), data);
+        // CR LF line ends, and a foreign byte inside every line.
+        QCOMPARE(base64Decode(QByteArray(broken).replace('\n', "\r\n")), data);
+        // (Lines of 75 characters and the foreign byte look like full lines.)
+        QByteArray dirty;
+        for (qsizetype pos = 0; pos < flat.size(); pos += 75)
+            dirty += flat.mid(pos, 37) + '*' + flat.mid(pos + 37, 38) + '\n';
+        QCOMPARE(base64Decode(dirty), data);
+        // The streaming codec agrees with the one-shot decoder, also when the
+        // output ends around a whole line's worth.
+        for (qsizetype chunk : { 7, 57, 58 })
+            QCOMPARE(decodeInChunks(Codec::codecForName("base64"), broken, chunk), data);
     }
 }
 
