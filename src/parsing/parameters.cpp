@@ -398,11 +398,19 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
         return QByteArray();
 
     QByteArray bytes;
+    QByteArray label = charset;
     if (charset == "us-ascii") {
         bytes = value.toLatin1();
     } else {
         QStringEncoder encoder(charset.constData());
-        bytes = encoder.isValid() ? QByteArray(encoder.encode(value)) : value.toLocal8Bit();
+        if (encoder.isValid()) {
+            bytes = encoder.encode(value);
+        } else {
+            // Bytes labelled with a charset nobody can convert would not
+            // read back; UTF-8 says what they are.
+            bytes = value.toUtf8();
+            label = QByteArrayLiteral("UTF-8");
+        }
     }
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
@@ -418,8 +426,8 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
 
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
-    result.reserve(charset.size() + 2 + 3 * bytes.size());
-    result += charset;
+    result.reserve(label.size() + 2 + 3 * bytes.size());
+    result += label;
     result += "''";
     for (const char ch : std::as_const(bytes)) {
         const uchar c = uchar(ch);

@@ -1,5 +1,6 @@
 #include "content.h"
 #include "mimeheaders.h"
+#include "testutil.h"
 
 #include <QLoggingCategory>
 #include <QTest>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void factory_data();
     void factory();
     void contentAccessors();
+    void corpusRoundTrip();
 };
 
 void tst_MimeHeaders::initTestCase()
@@ -561,6 +563,71 @@ void tst_MimeHeaders::contentAccessors()
     if (QTest::currentTestFailed())
         return;
     checkAccessor(&Content::contentDisposition, &Content::contentDisposition);
+}
+
+namespace {
+
+// The unfolded bodies of every field named name in text, wherever a line
+// begins with it (the body parts' heads included).
+QList<QByteArray> fieldBodies(const QByteArray &text, QByteArrayView name)
+{
+    QList<QByteArray> bodies;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.size() <= name.size() || line[name.size()] != ':'
+            || qstrnicmp(line.constData(), name.size(), name.data(), name.size()) != 0)
+            continue;
+        QByteArray body = line.mid(name.size() + 1);
+        while (i + 1 < lines.size() && !lines[i + 1].isEmpty()
+               && (lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t'))
+            body += lines[++i];
+        bodies << body.replace('\r', "");
+    }
+    return bodies;
+}
+
+// Writing what was read and reading it again must give the same header.
+template<typename T> bool roundTrips(const QByteArray &body, QByteArray &first, QByteArray &second)
+{
+    T header;
+    header.from7BitString(body);
+    first = header.as7BitString(false);
+    T reread;
+    reread.from7BitString(first);
+    second = reread.as7BitString(false);
+    return first == second;
+}
+
+} // namespace
+
+void tst_MimeHeaders::corpusRoundTrip()
+{
+    const QStringList files = QuelmTest::corpusMessages();
+    if (files.isEmpty())
+        QSKIP("no corpus");
+    QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=false"));
+    int fields = 0;
+    for (const QString &file : files) {
+        const QByteArray text = QuelmTest::readFile(file);
+        QByteArray first, second;
+        for (const QByteArray &body : fieldBodies(text, "Content-Type")) {
+            ++fields;
+            if (!roundTrips<ContentType>(body, first, second))
+                QFAIL(qPrintable(file + QLatin1String(": ") + QString::fromLatin1(body)
+                                 + QLatin1String(" -> ") + QString::fromLatin1(first)
+                                 + QLatin1String(" -> ") + QString::fromLatin1(second)));
+        }
+        for (const QByteArray &body : fieldBodies(text, "Content-Disposition")) {
+            ++fields;
+            if (!roundTrips<ContentDisposition>(body, first, second))
+                QFAIL(qPrintable(file + QLatin1String(": ") + QString::fromLatin1(body)
+                                 + QLatin1String(" -> ") + QString::fromLatin1(first)
+                                 + QLatin1String(" -> ") + QString::fromLatin1(second)));
+        }
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=true"));
+    QVERIFY(fields > 0);
 }
 
 QTEST_APPLESS_MAIN(tst_MimeHeaders)

@@ -234,6 +234,8 @@ void tst_Parameters::encodeExtended_data()
     QTest::newRow("us-ascii takes latin-1")
         << QStringLiteral("é") << QByteArray("us-ascii") << QByteArray("us-ascii''%E9");
     QTest::newRow("empty") << QString() << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("unknown charset writes UTF-8")
+        << QStringLiteral("é") << QByteArray("X-UNKNOWN") << QByteArray("UTF-8''%C3%A9");
     // A line break must not reach the header line, and a backslash would
     // end the token when read back.
     QTest::newRow("controls and backslash")
