@@ -39,22 +39,41 @@ QString unquotedName(const QString &name)
 
 bool parseAddrSpec(const char *&cursor, const char *end, Types::AddrSpec &result, bool isCRLF)
 {
+    // Atoms and dots that follow each other directly are collected as one
+    // span and converted at once; the usual local part needs no appending.
     QString localPart;
+    const char *run = nullptr;
+    const char *runEnd = nullptr;
+    const auto flushRun = [&] {
+        if (run != runEnd)
+            localPart += QLatin1String(run, runEnd - run);
+        run = runEnd = nullptr;
+    };
+    const auto addToRun = [&](const char *from, const char *to) {
+        if (from != runEnd) {
+            flushRun();
+            run = from;
+        }
+        runEnd = to;
+    };
+
     while (cursor != end) {
         eatCFWS(cursor, end, isCRLF);
         if (cursor == end)
             return false;
         switch (*cursor) {
         case '"':
+            flushRun();
             ++cursor;
             if (!parseGenericQuotedString(cursor, end, localPart, isCRLF, '"', '"'))
                 return false;
             break;
         case '.':
+            addToRun(cursor, cursor + 1);
             ++cursor;
-            localPart += u'.';
             break;
         case '@': {
+            flushRun();
             ++cursor;
             QString domain;
             if (!parseDomain(cursor, end, domain, isCRLF))
@@ -67,7 +86,7 @@ bool parseAddrSpec(const char *&cursor, const char *end, Types::AddrSpec &result
             QByteArrayView atom;
             if (!parseAtom(cursor, end, atom, false))
                 return false;
-            localPart += QLatin1String(atom.data(), atom.size());
+            addToRun(atom.data(), atom.data() + atom.size());
             break;
         }
         }

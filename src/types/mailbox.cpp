@@ -9,6 +9,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Quelm {
 namespace Types {
 
@@ -81,11 +83,14 @@ QString joinAddrSpec(const QString &localPart, const QString &domain)
 QString removeBidiOverrides(const QString &text)
 {
     // They could make a name display misleadingly, e.g. reversed.
-    QString cleaned = text;
-    cleaned.removeIf([](QChar c) {
+    const auto isOverride = [](QChar c) {
         const char16_t u = c.unicode();
         return u == 0x202A || u == 0x202B || u == 0x202D || u == 0x202E;
-    });
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isOverride))
+        return text;
+    QString cleaned = text;
+    cleaned.removeIf(isOverride);
     return cleaned;
 }
 
