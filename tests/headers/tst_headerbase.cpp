@@ -1,4 +1,5 @@
 #include "headerbase_p.h"
+#include "headerparsing.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -158,16 +159,20 @@ void tst_HeaderBase::charsetCacheAcrossThreads()
     for (int w = 0; w < workers; ++w) {
         QList<QByteArray> *out = &results[w];
         pool.start([w, out] {
-            std::vector<std::unique_ptr<Letters>> headers;
+            // Every worker walks a head of its own, with the names in its own
+            // order and case, and gives each header the charset its name says.
+            QByteArray head;
             for (int n = 0; n < names; ++n) {
-                // Every worker walks the names in its own order and case.
                 const int i = (n * 7 + w * 31) % names;
                 QByteArray name = "x-thread-" + QByteArray::number(i);
                 if ((w + i) % 2)
                     name = name.toUpper();
-                auto h = std::make_unique<Letters>();
-                h->from7BitString("abc");
-                h->setRFC2047Charset(name);
+                head += name + ": =?" + name + "?Q?v?=\n";
+            }
+            std::vector<std::unique_ptr<Base>> headers;
+            QByteArrayView rest = head;
+            while (std::unique_ptr<Base> h = HeaderParsing::parseNextHeader(rest)) {
+                h->setRFC2047Charset(QByteArray(h->type()));
                 headers.push_back(std::move(h));
             }
             out->resize(names);

@@ -1,0 +1,334 @@
+// Splitting an entity into head and body, walking a header block field by
+// field, unfolding continuation lines and folding long lines. Everything here
+// works on LF line ends; a CR is an ordinary byte.
+
+#include "headerparsing_p.h"
+
+#include "headerbase.h"
+#include "unstructured.h"
+
+#include <cstring>
+
+namespace Quelm {
+
+namespace {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// White space around a line break when unfolding: ASCII only. Bytes of 0x80
+// and above are never dropped, since in UTF-8 text 0x85 and 0xA0 are parts of
+// characters (U+00E0 is C3 A0).
+inline bool isUnfoldSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// «=20» or «=09» at p: a quoted-printable blank some writers begin a
+// continuation line with. The caller checks that three bytes are there.
+inline bool isQPBlank(const char *p)
+{
+    return p[0] == '=' && ((p[1] == '2' && p[2] == '0') || (p[1] == '0' && p[2] == '9'));
+}
+
+inline const char *findLF(const char *from, const char *end)
+{
+    return from < end ? static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)))
+                      : nullptr;
+}
+
+inline bool equalsIgnoringCase(const char *a, const char *b, qsizetype length)
+{
+    return length == 0 || qstrnicmp(a, length, b, length) == 0;
+}
+
+} // namespace
+
+namespace HeaderParsing {
+
+void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteArray &body)
+{
+    header.clear();
+    body.clear();
+    if (content.isEmpty())
+        return;
+    if (content.front() == '\n') {
+        body = content.mid(1);
+        return;
+    }
+    const qsizetype blank = content.indexOf("\n\n");
+    if (blank < 0) {
+        header = content;
+        return;
+    }
+    header = content.left(blank + 1);
+    body = content.mid(blank + 2);
+    // A body that begins with blank lines keeps one more LF, which assembling
+    // takes off again when it joins head and body.
+    if (body.startsWith('\n'))
+        body.prepend('\n');
+}
+
+std::unique_ptr<Headers::Base> parseNextHeader(QByteArrayView &head)
+{
+    qsizetype end = 0;
+    std::unique_ptr<Headers::Base> header(headerAt(head.size(), head.data(), 0, end));
+    if (header && end + 1 < head.size())
+        head = head.sliced(end + 1);
+    else
+        head = QByteArrayView();
+    return header;
+}
+
+} // namespace HeaderParsing
+
+QList<Headers::Base *> parseHeaderList(const QByteArray &head)
+{
+    QList<Headers::Base *> headers;
+    const qsizetype size = head.size();
+    const char *data = head.constData();
+    qsizetype pos = 0;
+    while (pos < size) {
+        qsizetype end = 0;
+        Headers::Base *header = headerAt(size, data, pos, end);
+        if (!header)
+            break;
+        headers.append(header);
+        pos = end + 1;
+    }
+    return headers;
+}
+
+Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end)
+{
+    end = size;
+    if (!data || start < 0 || start >= size)
+        return nullptr;
+    const char *colon
+        = static_cast<const char *>(std::memchr(data + start, ':', size_t(size - start)));
+    if (!colon)
+        return nullptr;
+    const qsizetype colonPos = colon - data;
+    qsizetype valueStart = colonPos + 1;
+    if (valueStart < size - 1 && data[valueStart] == ' ')
+        ++valueStart;
+    bool folded = false;
+    end = headerValueEnd(size, data, valueStart, &folded);
+
+    QByteArrayView name(data + start, colonPos - start);
+    Headers::Base *header = name.isEmpty() ? nullptr : Headers::createHeader(name);
+    if (!header) {
+        QByteArray cleaned;
+        if (name.contains('\0')) {
+            cleaned = name.toByteArray();
+            cleaned.replace('\0', QByteArrayView());
+            name = cleaned;
+            if (!name.isEmpty())
+                header = Headers::createHeader(name);
+        }
+        if (!header)
+            header = new Headers::Generic(name.isEmpty() ? "" : name.data(), name.size());
+    }
+
+    const QByteArrayView value(data + valueStart, end - valueStart);
+    if (folded)
+        header->from7BitString(unfoldValue(value.data(), value.size()));
+    else
+        header->from7BitString(value);
+    return header;
+}
+
+qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart, bool *folded)
+{
+    if (folded)
+        *folded = false;
+    qsizetype pos = valueStart;
+    if (pos < 0)
+        return -1;
+    if (pos >= size)
+        return size;
+
+    if (data[pos] == '\n') {
+        // The value begins on the next line, if that is a continuation line.
+        if (pos + 1 >= size - 1 || !isBlank(data[pos + 1]))
+            return pos;
+        pos += 2;
+        valueStart = pos;
+        if (data[pos] == '\n')
+            return pos;
+    }
+
+    const char *const end = data + size;
+    const char *lf = findLF(data + pos + 1, end);
+    while (lf) {
+        const qsizetype e = lf - data;
+        if (e == size - 1)
+            return e;
+        const bool continued = isBlank(data[e + 1]) || (e + 3 < size && isQPBlank(lf + 1));
+        if (!continued)
+            return e;
+        if (folded)
+            *folded = true;
+        lf = findLF(lf + 1, end);
+    }
+    return size;
+}
+
+qsizetype locateHeader(const QByteArray &head, const QByteArray &name, qsizetype &end,
+                       qsizetype &valueStart, bool *folded)
+{
+    end = valueStart = -1;
+    if (folded)
+        *folded = false;
+    // A field name cannot hold a line break; refusing one also keeps the
+    // search below linear.
+    if (name.contains('\n'))
+        return -1;
+
+    const char *data = head.constData();
+    const qsizetype size = head.size();
+    const qsizetype nameLength = name.size();
+    // Whether "name:" stands at pos, ignoring ASCII case.
+    auto matchesAt = [&](qsizetype pos) {
+        return pos + nameLength < size && data[pos + nameLength] == ':'
+            && equalsIgnoringCase(data + pos, name.constData(), nameLength);
+    };
+
+    qsizetype start = -1;
+    if (matchesAt(0)) {
+        start = 0;
+    } else {
+        // Every comparison stops at the next LF at the latest, since the name
+        // holds none, so the search is linear in the head's length.
+        for (const char *lf = findLF(data, data + size); lf; lf = findLF(lf + 1, data + size)) {
+            if (matchesAt(lf - data + 1)) {
+                start = lf - data + 1;
+                break;
+            }
+        }
+        if (start < 0)
+            return -1;
+    }
+
+    valueStart = start + nameLength + 1;
+    if (valueStart < size && data[valueStart] == ' ')
+        ++valueStart;
+    end = headerValueEnd(size, data, valueStart, folded);
+    return start;
+}
+
+QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+{
+    if (head.isEmpty())
+        return QByteArray();
+    qsizetype end = -1;
+    qsizetype valueStart = -1;
+    bool folded = false;
+    if (locateHeader(head, name, end, valueStart, &folded) < 0 || valueStart < 0)
+        return QByteArray();
+    if (folded) {
+        if (end - valueStart <= 0)
+            return QByteArray();
+        return unfoldValue(head.constData() + valueStart, end - valueStart);
+    }
+    QByteArray value = head.mid(valueStart, end - valueStart);
+    if (value.isNull())
+        value = QByteArray("");
+    return value;
+}
+
+QByteArray unfoldValue(const char *text, qsizetype length)
+{
+    QByteArray result;
+    if (!text || length <= 0)
+        return result;
+    result.reserve(length);
+    const char *const end = text + length;
+    const char *s = text;
+    for (const char *lf = findLF(s, end); lf; lf = findLF(s, end)) {
+        // The segment ends where the white space before the break begins.
+        const char *segmentEnd = lf;
+        while (segmentEnd > s && isUnfoldSpace(segmentEnd[-1]))
+            --segmentEnd;
+        // Skip the break, further breaks and blanks, and a quoted-printable
+        // blank right after a break when something follows it.
+        const char *next = lf;
+        while (next < end) {
+            if (isUnfoldSpace(*next))
+                ++next;
+            else if (next[-1] == '\n' && end - next > 3 && isQPBlank(next))
+                next += 3;
+            else
+                break;
+        }
+        result.append(s, segmentEnd - s);
+        if (segmentEnd > s && next < end)
+            result.append(' ');
+        s = next;
+    }
+    result.append(s, end - s);
+    return result;
+}
+
+QByteArray foldHeaderLine(const QByteArray &line)
+{
+    constexpr qsizetype maxLine = 78;
+    const qsizetype size = line.size();
+    const qsizetype colon = size > maxLine ? line.indexOf(':') : -1;
+    if (colon < 0 || colon == size - 1)
+        return line;
+
+    const char *data = line.constData();
+    QByteArray folded;
+    folded.reserve(size + size / 32 + 4);
+    qsizetype copied = 0;
+
+    // Positions are indices into line; 0 stands for none (index 0 can never
+    // be a break, as it precedes the colon). A break inserts an LF before a
+    // blank, which then begins the continuation line. Right after the colon
+    // is a break only when a blank stands there; an LF before any other byte
+    // would turn the rest of the value into a line of its own.
+    qsizetype lineStart = 0;
+    qsizetype lastBlank = isBlank(data[colon + 1]) ? colon + 1 : 0;
+    qsizetype preferred = lastBlank;
+    bool escaped = false;
+    bool quoted = false;
+    for (qsizetype i = colon + 1;; ++i) {
+        while (i - lineStart > maxLine && lastBlank != 0) {
+            const qsizetype at = preferred != 0 ? preferred : lastBlank;
+            folded.append(data + copied, at - copied);
+            folded.append('\n');
+            copied = at;
+            preferred = 0;
+            if (lastBlank <= at)
+                lastBlank = 0;
+            lineStart = at;
+        }
+        if (i >= size)
+            break;
+        const char c = data[i];
+        if (c == '\n') {
+            lastBlank = preferred = 0;
+            lineStart = i + 1;
+        } else if (c == ' ' && !escaped && data[i - 1] != '\n') {
+            lastBlank = i;
+            if (!quoted && (data[i - 1] == ',' || data[i - 1] == ';'))
+                preferred = i;
+        } else if (c == '\\') {
+            escaped = !escaped;
+        } else if (c == '"') {
+            if (escaped)
+                escaped = false;
+            else
+                quoted = !quoted;
+        } else {
+            escaped = false;
+        }
+    }
+    folded.append(data + copied, size - copied);
+    return folded;
+}
+
+} // namespace Quelm
