@@ -1,0 +1,504 @@
+#include "identheaders.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using namespace Quelm;
+using namespace Quelm::Headers;
+
+namespace {
+
+// Messages of the library's category seen since the last take().
+QStringList capturedMessages;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "quelm.mime") == 0)
+        capturedMessages.append(text);
+    else if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+QStringList takeMessages()
+{
+    QStringList messages;
+    messages.swap(capturedMessages);
+    return messages;
+}
+
+template<typename T> std::unique_ptr<T> parsed(const QByteArray &value, bool *ok = nullptr)
+{
+    auto header = std::make_unique<T>();
+    const char *cursor = value.constData();
+    const bool result = header->parse(cursor, value.constData() + value.size());
+    if (ok)
+        *ok = result;
+    return header;
+}
+
+const QString unableToParse = QStringLiteral("Unable to parse address spec!");
+
+} // namespace
+
+class tst_IdentHeaders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void keywords_data();
+    void keywords();
+    void mimeVersion_data();
+    void mimeVersion();
+    void references_data();
+    void references();
+    void appendIdentifier_data();
+    void appendIdentifier();
+    void fromIdent();
+    void singleIdent_data();
+    void singleIdent();
+    void identifierCache();
+    void contentID_data();
+    void contentID();
+    void generate();
+    void control_data();
+    void control();
+    void newsgroups_data();
+    void newsgroups();
+    void newsgroupsUnicode();
+    void lines_data();
+    void lines();
+    void emptyHeadersWriteNothing();
+};
+
+void tst_IdentHeaders::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=true"));
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+void tst_IdentHeaders::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+void tst_IdentHeaders::init()
+{
+    takeMessages();
+}
+
+void tst_IdentHeaders::keywords_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("phrases");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("empty element")
+        << QByteArray("a, ,b") << true << QStringList { "a", "b" } << QByteArray("Keywords: a, b");
+    QTest::newRow("words joined") << QByteArray("a, b  c") << true << QStringList { "a", "b c" }
+                                  << QByteArray("Keywords: a, b c");
+    QTest::newRow("leading and trailing commas")
+        << QByteArray(" ,, x ,") << true << QStringList { "x" } << QByteArray("Keywords: x");
+    QTest::newRow("blank") << QByteArray("  ") << true << QStringList() << QByteArray();
+    QTest::newRow("bad element keeps earlier")
+        << QByteArray("a, @b") << false << QStringList { "a" } << QByteArray("Keywords: a");
+}
+
+void tst_IdentHeaders::keywords()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, phrases);
+    QFETCH(QByteArray, written);
+
+    bool result = false;
+    auto header = parsed<Keywords>(input, &result);
+    QCOMPARE(result, ok);
+    QCOMPARE(header->phrases(), phrases);
+    QCOMPARE(header->isEmpty(), phrases.isEmpty());
+    QCOMPARE(header->as7BitString(true), written);
+    QCOMPARE(header->asUnicodeString(), phrases.join(QLatin1String(", ")));
+
+    // Parsing again replaces the list.
+    header->from7BitString("z");
+    QCOMPARE(header->phrases(), QStringList { "z" });
+}
+
+void tst_IdentHeaders::mimeVersion_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("comment") << QByteArray(" 1.0 (produced by x)") << true << QByteArray("1.0")
+                             << false;
+    QTest::newRow("trailing word") << QByteArray("1.0 abc") << true << QByteArray("1.0") << true;
+    QTest::newRow("nothing keeps old") << QByteArray(" (x)") << false << QByteArray("9.9") << false;
+}
+
+void tst_IdentHeaders::mimeVersion()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, warned);
+
+    MIMEVersion header;
+    header.from7BitString("9.9");
+    const char *cursor = input.constData();
+    QCOMPARE(header.parse(cursor, input.constData() + input.size()), ok);
+    QCOMPARE(header.as7BitString(false), value);
+    QCOMPARE(header.as7BitString(true), "MIME-Version: " + value);
+    QCOMPARE(header.asUnicodeString(), QString::fromLatin1(value));
+    const QStringList expected { QStringLiteral(
+        "Tokenizer Warning: trailing garbage after dot-atom "
+        "in header allowing only a single dot-atom!") };
+    QCOMPARE(takeMessages(), warned ? expected : QStringList());
+}
+
+void tst_IdentHeaders::references_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<QByteArray>>("ids");
+    QTest::addColumn<QByteArray>("written");
+
+    const QList<QByteArray> two { "a@b.c", "d@e" };
+    const QByteArray twoWritten("References: <a@b.c> <d@e>");
+    QTest::newRow("blank separated") << QByteArray("<a@b.c> <d@e>") << true << two << twoWritten;
+    QTest::newRow("comma separated") << QByteArray("<a@b.c>,<d@e>") << true << two << twoWritten;
+    QTest::newRow("adjacent") << QByteArray("<a@b.c><d@e>") << true << two << twoWritten;
+    QTest::newRow("folded, commented")
+        << QByteArray("\n <a@b.c> (first)\n\t, , <d@e> ") << true << two << twoWritten;
+    QTest::newRow("one") << QByteArray("<x@y>") << true << QList<QByteArray> { "x@y" }
+                         << QByteArray("References: <x@y>");
+    QTest::newRow("bare word keeps first")
+        << QByteArray("<x@y> word") << false << QList<QByteArray> { "x@y" }
+        << QByteArray("References: <x@y>");
+    QTest::newRow("empty angle") << QByteArray("<>") << false << QList<QByteArray>()
+                                 << QByteArray();
+    QTest::newRow("blank") << QByteArray(" ") << true << QList<QByteArray>() << QByteArray();
+}
+
+void tst_IdentHeaders::references()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QList<QByteArray>, ids);
+    QFETCH(QByteArray, written);
+
+    bool result = false;
+    auto header = parsed<References>(input, &result);
+    QCOMPARE(result, ok);
+    QCOMPARE(header->identifiers(), ids);
+    QCOMPARE(header->isEmpty(), ids.isEmpty());
+    QCOMPARE(header->as7BitString(true), written);
+
+    // What is written reads back as the same list.
+    References reread;
+    reread.from7BitString(header->as7BitString(false));
+    QCOMPARE(reread.identifiers(), ids);
+}
+
+void tst_IdentHeaders::appendIdentifier_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QList<QByteArray>>("ids");
+
+    const QList<QByteArray> none;
+    QTest::newRow("bracketed") << QByteArray("<a@b>") << QList<QByteArray> { "a@b" };
+    QTest::newRow("bare") << QByteArray("a@b") << QList<QByteArray> { "a@b" };
+    QTest::newRow("open bracket only") << QByteArray("<a@b") << QList<QByteArray> { "a@b" };
+    QTest::newRow("empty") << QByteArray() << none;
+    QTest::newRow("blank before bracket") << QByteArray(" <a@b>") << none;
+    QTest::newRow("no at sign") << QByteArray("ab") << none;
+}
+
+void tst_IdentHeaders::appendIdentifier()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QList<QByteArray>, ids);
+
+    InReplyTo header;
+    header.appendIdentifier(id);
+    QCOMPARE(header.identifiers(), ids);
+    QCOMPARE(takeMessages(), ids.isEmpty() ? QStringList { unableToParse } : QStringList());
+
+    // Appending keeps what is there.
+    header.appendIdentifier("x@y");
+    QCOMPARE(header.identifiers(), ids + QList<QByteArray> { "x@y" });
+}
+
+void tst_IdentHeaders::fromIdent()
+{
+    References source;
+    source.from7BitString("<a@b> <c@d>");
+    source.setRFC2047Charset("iso-8859-1");
+
+    InReplyTo target;
+    target.from7BitString("<old@x>");
+    target.fromIdent(&source);
+    QCOMPARE(target.identifiers(), source.identifiers());
+    QCOMPARE(target.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(target.as7BitString(true), QByteArray("In-Reply-To: <a@b> <c@d>"));
+}
+
+void tst_IdentHeaders::singleIdent_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("id");
+
+    QTest::newRow("plain") << QByteArray("<abc.def@host.example>")
+                           << QByteArray("abc.def@host.example");
+    QTest::newRow("cfws around") << QByteArray(" (c) <a@b>\n (trailing) ") << QByteArray("a@b");
+    QTest::newRow("quoted local part") << QByteArray("<\"a b\"@c>") << QByteArray("\"a b\"@c");
+    QTest::newRow("trailing word") << QByteArray("<a@b> junk") << QByteArray();
+    QTest::newRow("two identifiers") << QByteArray("<a@b> <c@d>") << QByteArray();
+    QTest::newRow("no brackets") << QByteArray("a@b") << QByteArray();
+    QTest::newRow("no domain") << QByteArray("<abc>") << QByteArray();
+}
+
+void tst_IdentHeaders::singleIdent()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, id);
+
+    for (Generics::SingleIdent *header : { static_cast<Generics::SingleIdent *>(new MessageID),
+                                           static_cast<Generics::SingleIdent *>(new Supersedes) }) {
+        std::unique_ptr<Generics::SingleIdent> owner(header);
+        header->from7BitString("<previous@value>");
+        const char *cursor = input.constData();
+        QCOMPARE(header->parse(cursor, input.constData() + input.size()), !id.isEmpty());
+        QCOMPARE(header->identifier(), id);
+        QCOMPARE(header->isEmpty(), id.isEmpty());
+        QCOMPARE(header->as7BitString(false), id.isEmpty() ? QByteArray() : '<' + id + '>');
+    }
+}
+
+void tst_IdentHeaders::identifierCache()
+{
+    MessageID header;
+    header.from7BitString("<first@a>");
+    QCOMPARE(header.identifier(), QByteArray("first@a"));
+    header.from7BitString("<second@a>");
+    QCOMPARE(header.identifier(), QByteArray("second@a"));
+    header.setIdentifier("third@a");
+    QCOMPARE(header.identifier(), QByteArray("third@a"));
+    QCOMPARE(header.as7BitString(true), QByteArray("Message-ID: <third@a>"));
+
+    // A failed set leaves the header empty, not with the old value.
+    header.setIdentifier("not an identifier");
+    QVERIFY(header.isEmpty());
+    QCOMPARE(header.identifier(), QByteArray());
+    QCOMPARE(takeMessages(), QStringList { unableToParse });
+}
+
+void tst_IdentHeaders::contentID_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("id");
+
+    QTest::newRow("strict") << QByteArray("<part1.abc@host>") << true
+                            << QByteArray("part1.abc@host");
+    QTest::newRow("dot-atom without domain")
+        << QByteArray("<image001.png>") << true << QByteArray("image001.png");
+    QTest::newRow("last one wins") << QByteArray("<one>, <two.x>") << true << QByteArray("two.x");
+    QTest::newRow("strict id then trailing") << QByteArray("<a@b> <c>") << false << QByteArray();
+    QTest::newRow("without brackets") << QByteArray("image001.png") << false << QByteArray();
+    QTest::newRow("unclosed") << QByteArray("<abc") << false << QByteArray();
+    QTest::newRow("bad second keeps first")
+        << QByteArray("<one> <two") << false << QByteArray("one");
+}
+
+void tst_IdentHeaders::contentID()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, id);
+
+    bool result = false;
+    auto header = parsed<ContentID>(input, &result);
+    QCOMPARE(result, ok);
+    QCOMPARE(header->identifier(), id);
+    QCOMPARE(header->type(), "Content-ID");
+    if (!id.isEmpty())
+        QCOMPARE(header->as7BitString(true), "Content-ID: <" + id + '>');
+}
+
+void tst_IdentHeaders::generate()
+{
+    MessageID header;
+    header.generate("news.example.org");
+    const QByteArray id = header.identifier();
+    const qsizetype at = id.indexOf('@');
+    QVERIFY2(at > 0, id.constData());
+    static const QRegularExpression localPart(QStringLiteral("^[0-9]+\\.[0-9a-vx-zA-Z]{10}$"));
+    QVERIFY2(localPart.match(QString::fromLatin1(id.left(at))).hasMatch(), id.constData());
+    QCOMPARE(id.mid(at + 1), QByteArray("news.example.org"));
+    QVERIFY(takeMessages().isEmpty());
+
+    MessageID other;
+    other.generate("news.example.org");
+    QVERIFY(other.identifier() != id);
+
+    header.generate(QByteArray());
+    QVERIFY(header.isEmpty());
+    QCOMPARE(takeMessages(), QStringList { unableToParse });
+}
+
+void tst_IdentHeaders::control_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("cancel") << QByteArray("cancel <a@b>") << true << QByteArray("cancel")
+                            << QByteArray("<a@b>") << true << QByteArray("Control: cancel <a@b>");
+    QTest::newRow("capitals") << QByteArray(" CANCEL\t<a@b>") << true << QByteArray("CANCEL")
+                              << QByteArray("<a@b>") << true << QByteArray("Control: CANCEL <a@b>");
+    QTest::newRow("type alone") << QByteArray("checkgroups") << true << QByteArray("checkgroups")
+                                << QByteArray() << false << QByteArray("Control: checkgroups");
+    QTest::newRow("parameter kept as is")
+        << QByteArray("newgroup a.b (x)  moderated ") << true << QByteArray("newgroup")
+        << QByteArray("a.b (x)  moderated ") << false
+        << QByteArray("Control: newgroup a.b (x)  moderated ");
+    QTest::newRow("empty") << QByteArray(" ") << false << QByteArray() << QByteArray() << false
+                           << QByteArray();
+}
+
+void tst_IdentHeaders::control()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, parameter);
+    QFETCH(bool, cancel);
+    QFETCH(QByteArray, written);
+
+    bool result = false;
+    auto header = parsed<Control>(input, &result);
+    QCOMPARE(result, ok);
+    QCOMPARE(header->controlType(), type);
+    QCOMPARE(header->parameter(), parameter);
+    QCOMPARE(header->isCancel(), cancel);
+    QCOMPARE(header->as7BitString(true), written);
+
+    header->setCancel("<x@y>");
+    QVERIFY(header->isCancel());
+    QCOMPARE(header->as7BitString(false), QByteArray("cancel <x@y>"));
+}
+
+void tst_IdentHeaders::newsgroups_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("groups");
+
+    QTest::newRow("comma and blank") << QByteArray("comp.lang.c++, de.comp.os")
+                                     << QList<QByteArray> { "comp.lang.c++", "de.comp.os" };
+    QTest::newRow("blank only") << QByteArray("a.b c.d") << QList<QByteArray> { "a.b", "c.d" };
+    QTest::newRow("two commas") << QByteArray("a,,b") << QList<QByteArray> { "a", "", "b" };
+    QTest::newRow("one") << QByteArray(" alt.test ") << QList<QByteArray> { "alt.test" };
+    QTest::newRow("empty") << QByteArray() << QList<QByteArray>();
+    // VT and FF are separators, so the walk ends on them.
+    QTest::newRow("vertical tab") << QByteArray("a\vb") << QList<QByteArray> { "a", "b" };
+    QTest::newRow("form feeds only") << QByteArray("\f\v\f") << QList<QByteArray>();
+    QTest::newRow("form feed before comma")
+        << QByteArray("a\f,\fb") << QList<QByteArray> { "a", "b" };
+}
+
+void tst_IdentHeaders::newsgroups()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, groups);
+
+    bool result = false;
+    auto header = parsed<Newsgroups>(input, &result);
+    QVERIFY(result);
+    QCOMPARE(header->groups(), groups);
+    QCOMPARE(header->isCrossposted(), groups.size() > 1);
+    QCOMPARE(header->as7BitString(true),
+             groups.isEmpty() ? QByteArray() : "Newsgroups: " + groups.join(','));
+
+    FollowUpTo followUp;
+    followUp.from7BitString(input);
+    QCOMPARE(followUp.groups(), groups);
+    QCOMPARE(followUp.type(), "Followup-To");
+}
+
+void tst_IdentHeaders::newsgroupsUnicode()
+{
+    Newsgroups header;
+    header.fromUnicodeString(QStringLiteral("de.grüße, a.b"));
+    QCOMPARE(header.groups(), (QList<QByteArray> { QStringLiteral("de.grüße").toUtf8(), "a.b" }));
+    QCOMPARE(header.asUnicodeString(), QStringLiteral("de.grüße,a.b"));
+    QCOMPARE(header.rfc2047Charset(), QByteArray("UTF-8"));
+
+    header.setGroups({ "x.y" });
+    QVERIFY(!header.isCrossposted());
+    QCOMPARE(header.as7BitString(false), QByteArray("x.y"));
+}
+
+void tst_IdentHeaders::lines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("number") << QByteArray(" 42") << 42;
+    QTest::newRow("trailing letter") << QByteArray("42x") << 42;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("letter") << QByteArray("x") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("int max") << QByteArray("2147483647") << 2147483647;
+    // Would wrap to 1 if read modulo 2^32.
+    QTest::newRow("overflow") << QByteArray("4294967297") << -1;
+}
+
+void tst_IdentHeaders::lines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, count);
+
+    Lines header;
+    header.setNumberOfLines(7);
+    const char *cursor = input.constData();
+    QCOMPARE(header.parse(cursor, input.constData() + input.size()), count >= 0);
+    QCOMPARE(header.numberOfLines(), count);
+    QCOMPARE(header.isEmpty(), count < 0);
+    const QByteArray number = count < 0 ? QByteArray() : QByteArray::number(count);
+    QCOMPARE(header.as7BitString(false), number);
+    QCOMPARE(header.as7BitString(true), count < 0 ? QByteArray() : "Lines: " + number);
+    QCOMPARE(header.asUnicodeString(), QString::fromLatin1(number));
+}
+
+void tst_IdentHeaders::emptyHeadersWriteNothing()
+{
+    std::unique_ptr<Base> headers[] = {
+        std::make_unique<Keywords>(),   std::make_unique<MIMEVersion>(),
+        std::make_unique<InReplyTo>(),  std::make_unique<References>(),
+        std::make_unique<MessageID>(),  std::make_unique<Supersedes>(),
+        std::make_unique<ContentID>(),  std::make_unique<Control>(),
+        std::make_unique<Newsgroups>(), std::make_unique<FollowUpTo>(),
+        std::make_unique<Lines>(),
+    };
+    for (const auto &header : headers) {
+        QVERIFY2(header->isEmpty(), header->type());
+        QVERIFY2(header->as7BitString(true).isEmpty(), header->type());
+        QVERIFY2(header->asUnicodeString().isEmpty(), header->type());
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_IdentHeaders)
+#include "tst_identheaders.moc"
