@@ -2,6 +2,8 @@
 
 // One #include per header family, in alphabetical order.
 #include "addressheaders.h"
+#include "dateheader.h"
+#include "identheaders.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
 
@@ -40,16 +42,28 @@ constexpr Entry registry[] = {
     entry<Cc>("Cc"),
     entry<ContentDescription>("Content-Description"),
     entry<ContentDisposition>("Content-Disposition"),
+    entry<ContentID>("Content-ID"),
     entry<ContentLocation>("Content-Location"),
     entry<ContentTransferEncoding>("Content-Transfer-Encoding"),
     entry<ContentType>("Content-Type"),
+    entry<Control>("Control"),
+    entry<Date>("Date"),
+    entry<FollowUpTo>("Followup-To"),
     entry<From>("From"),
+    entry<InReplyTo>("In-Reply-To"),
+    entry<Keywords>("Keywords"),
+    entry<Lines>("Lines"),
     entry<MailCopiesTo>("Mail-Copies-To"),
+    entry<MessageID>("Message-ID"),
+    entry<MIMEVersion>("MIME-Version"),
+    entry<Newsgroups>("Newsgroups"),
     entry<Organization>("Organization"),
+    entry<References>("References"),
     entry<ReplyTo>("Reply-To"),
     entry<ReturnPath>("Return-Path"),
     entry<Sender>("Sender"),
     entry<Subject>("Subject"),
+    entry<Supersedes>("Supersedes"),
     entry<To>("To"),
     entry<UserAgent>("User-Agent"),
     { nullptr, 0, nullptr } // end marker
