@@ -1,5 +1,6 @@
 #include "content.h"
 #include "content_p.h"
+#include "identheaders.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
 
@@ -261,6 +262,17 @@ Headers::ContentDisposition *Content::contentDisposition() const
 // End of MIME header accessors
 
 // Identifier accessors
+
+Headers::ContentID *Content::contentID(bool create)
+{
+    return header<Headers::ContentID>(create);
+}
+
+Headers::ContentID *Content::contentID() const
+{
+    return header<Headers::ContentID>();
+}
+
 // End of identifier accessors
 
 // Tree

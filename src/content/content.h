@@ -105,6 +105,8 @@ public:
     // End of MIME header accessors
 
     // Identifier accessors
+    Headers::ContentID *contentID(bool create);
+    Headers::ContentID *contentID() const;
     // End of identifier accessors
 
     // Tree. The sub-contents are the enclosed message alone when there is

@@ -1,3 +1,4 @@
+#include "content.h"
 #include "identheaders.h"
 
 #include <QLoggingCategory>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void emptyHeadersWriteNothing();
     void factory_data();
     void factory();
+    void contentAccessor();
 };
 
 void tst_IdentHeaders::initTestCase()
@@ -533,6 +535,31 @@ void tst_IdentHeaders::factory()
     QCOMPARE(QByteArray(header->type()), type);
     QCOMPARE(header->typeIntro(), type + ": ");
     QVERIFY(header->isEmpty());
+}
+
+void tst_IdentHeaders::contentAccessor()
+{
+    Content content;
+    const Content &constContent = content;
+    QVERIFY(!constContent.contentID());
+    QVERIFY(!content.contentID(false));
+    QVERIFY(content.headers().isEmpty());
+
+    Headers::ContentID *id = content.contentID(true);
+    QVERIFY(id);
+    QVERIFY(id->isEmpty());
+    QCOMPARE(content.headers(), QList<Headers::Base *> { id });
+    QCOMPARE(content.contentID(true), id); // no second header
+    QCOMPARE(constContent.contentID(), id);
+    QCOMPARE(content.headers().size(), 1);
+
+    // Found by name, whatever else is in the list.
+    Content other;
+    other.appendHeader(new MessageID);
+    auto *appended = new ContentID;
+    other.appendHeader(appended);
+    QCOMPARE(other.contentID(true), appended);
+    QCOMPARE(other.headers().size(), 2);
 }
 
 QTEST_APPLESS_MAIN(tst_IdentHeaders)
