@@ -66,6 +66,18 @@ void BM_HeaderNumericFallback(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A value that is no date in either form, as some real messages carry.
+void BM_HeaderNotADate(benchmark::State &state)
+{
+    const QByteArray input("Whenever it suits you, really");
+    for (auto _ : state) {
+        Headers::Date date;
+        date.from7BitString(input);
+        benchmark::DoNotOptimize(date.isEmpty());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_HeaderRoundTrip(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -81,5 +93,6 @@ void BM_HeaderRoundTrip(benchmark::State &state)
 BENCHMARK(BM_ParseRfc2822);
 BENCHMARK(BM_ParseLoose);
 BENCHMARK(BM_HeaderNumericFallback);
+BENCHMARK(BM_HeaderNotADate);
 BENCHMARK(BM_HeaderRoundTrip);
 BENCHMARK_MAIN();

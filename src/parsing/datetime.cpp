@@ -43,12 +43,26 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Setting bit 5 turns an ASCII capital into its small letter and leaves
+// every byte that is not a letter different from every small letter.
+inline char foldCase(char c)
+{
+    return char(c | 0x20);
+}
+
+// Whether the first three bytes at p are the name, in any ASCII case.
+inline bool isThreeLetterName(const char *p, const char *name)
+{
+    return foldCase(p[0]) == foldCase(name[0]) && foldCase(p[1]) == foldCase(name[1])
+            && foldCase(p[2]) == foldCase(name[2]);
+}
+
 bool parseDayName(const char *&cursor, const char *end)
 {
     if (end - cursor < 3)
         return false;
     for (const char *name : dayNames) {
-        if (qstrnicmp(cursor, name, 3) == 0) {
+        if (isThreeLetterName(cursor, name)) {
             cursor += 3;
             return true;
         }
@@ -103,7 +117,7 @@ bool parseMonthName(const char *&cursor, const char *end, int &result)
     if (end - cursor < 3)
         return false;
     for (int i = 0; i < 12; ++i) {
-        if (qstrnicmp(cursor, monthNames[i], 3) == 0) {
+        if (isThreeLetterName(cursor, monthNames[i])) {
             result = i;
             cursor += 3;
             return true;
@@ -268,11 +282,16 @@ bool parseNumericDateTime(const char *&cursor, const char *end, QDateTime &resul
     eatCFWS(cursor, end, isCRLF);
     if (end - cursor < 17)
         return false;
-    QString text = QString::fromLatin1(cursor, 17);
+    // The shape is checked first: the conversion below is costly, and most
+    // values that reach this fallback are not dates at all.
+    static constexpr char shape[] = "00/00/00 00:00:00";
+    for (int i = 0; i < 17; ++i) {
+        if (shape[i] == '0' ? !isDigit(cursor[i]) : cursor[i] != shape[i])
+            return false;
+    }
     // Two-digit years are 2000-2099. Reading them with a four-digit century
     // prefix, rather than as 1900-1999 moved by a century, keeps 29/02/00.
-    if (!text.at(6).isDigit() || !text.at(7).isDigit())
-        return false;
+    QString text = QString::fromLatin1(cursor, 17);
     text.insert(6, QLatin1String("20"));
     result = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     return result.isValid();
