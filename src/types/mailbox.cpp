@@ -43,6 +43,19 @@ bool isPlainLocalPartChar(QChar c)
     }
 }
 
+// Whether the words of name, unquoted, read back as exactly name: a phrase
+// keeps one space between words and drops all other white space.
+bool readsBackAsPhrase(QByteArrayView name)
+{
+    if (name.startsWith(' ') || name.endsWith(' ') || name.contains("  "))
+        return false;
+    for (char c : name) {
+        if (uchar(c) < 0x20 || uchar(c) == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 QString localPartAsString(const QString &localPart)
 {
     bool needsQuotes = false;
@@ -177,12 +190,21 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
     if (!hasName())
         return address();
+    // A line break would end the header line (and could start a forged
+    // field): it is written as a space, as unfolding would read it anyway.
+    QString name = d->displayName;
+    if (name.contains(u'\n') || name.contains(u'\r')) {
+        name.replace(u'\r', u' ');
+        name.replace(u'\n', u' ');
+    }
     QByteArray rv;
-    if (isUsAscii(d->displayName)) {
-        rv = d->displayName.toLatin1();
-        quoteSpecials(rv, false);
+    // Text that looks like an encoded word would be decoded when read back,
+    // so it goes into a real one.
+    if (isUsAscii(name) && !name.contains(QLatin1String("=?"))) {
+        rv = name.toLatin1();
+        quoteSpecials(rv, !readsBackAsPhrase(rv));
     } else {
-        rv = encodeRFC2047String(d->displayName, encCharset, true);
+        rv = encodeRFC2047String(name, encCharset, true);
     }
     if (hasAddress()) {
         rv += " <";

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void fromStrings();
     void lists_data();
     void lists();
+    void lineBreaksInNames();
     void wireFormRoundTrip_data();
     void wireFormRoundTrip();
 };
@@ -324,6 +325,36 @@ void tst_Mailbox::wireFormRoundTrip_data()
     QTest::newRow("literal domain") << "L"
                                     << "l"
                                     << "1.2.3.4";
+    QTest::newRow("double space") << "Recipient  with  spaces"
+                                  << "r"
+                                  << "h";
+    QTest::newRow("outer spaces") << " via RT "
+                                  << "r"
+                                  << "h";
+    QTest::newRow("only a space") << " "
+                                  << "r"
+                                  << "h";
+    QTest::newRow("tab and control") << "a\tb\x01c"
+                                     << "r"
+                                     << "h";
+    QTest::newRow("looks like an encoded word") << "=?utf-8?q?x?= (y)"
+                                                << "r"
+                                                << "h";
+    QTest::newRow("non-ascii, looks encoded") << QStringLiteral("\u00e9 =?utf-8?q?x?=") << "r"
+                                              << "h";
+}
+
+void tst_Mailbox::lineBreaksInNames()
+{
+    // Written as spaces, never as raw line breaks that would end the field.
+    const QByteArray ascii
+        = mailbox(QStringLiteral("a\r\nBcc: x@y"), QStringLiteral("r"), QStringLiteral("h"))
+              .as7BitString("utf-8");
+    QCOMPARE(ascii, QByteArray("\"a  Bcc: x@y\" <r@h>"));
+    const QByteArray nonAscii
+        = mailbox(QStringLiteral("x\ny \u00e9"), QStringLiteral("r"), QStringLiteral("h"))
+              .as7BitString("utf-8");
+    QCOMPARE(nonAscii, QByteArray("x y =?utf-8?B?w6k=?= <r@h>"));
 }
 
 void tst_Mailbox::wireFormRoundTrip()
