@@ -253,6 +253,36 @@ void tst_HeaderBase::factoryRejects()
 void tst_HeaderBase::factoryCreatesRegistered()
 {
     const QList<QByteArrayView> names = registeredHeaderNames();
+    // Every header class of the library is registered, once.
+    const QList<QByteArrayView> expected { "Bcc",
+                                           "Cc",
+                                           "Content-Description",
+                                           "Content-Disposition",
+                                           "Content-ID",
+                                           "Content-Location",
+                                           "Content-Transfer-Encoding",
+                                           "Content-Type",
+                                           "Control",
+                                           "Date",
+                                           "Followup-To",
+                                           "From",
+                                           "In-Reply-To",
+                                           "Keywords",
+                                           "Lines",
+                                           "Mail-Copies-To",
+                                           "Message-ID",
+                                           "MIME-Version",
+                                           "Newsgroups",
+                                           "Organization",
+                                           "References",
+                                           "Reply-To",
+                                           "Return-Path",
+                                           "Sender",
+                                           "Subject",
+                                           "Supersedes",
+                                           "To",
+                                           "User-Agent" };
+    QCOMPARE(names, expected);
     for (const QByteArrayView name : names) {
         const QByteArray exact = name.toByteArray();
         for (const QByteArray &spelling : { exact, exact.toLower(), exact.toUpper() }) {
