@@ -1,0 +1,15 @@
+#ifndef QUELM_FUZZING_H
+#define QUELM_FUZZING_H
+
+#include <QByteArrayView>
+
+// The work of each fuzz target, shared by the libFuzzer and replay builds.
+namespace QuelmFuzz {
+
+// Every header class (and a generic one): read the bytes, write them in both
+// forms, read the wire form back; plus the exported address parsers.
+void headers(QByteArrayView data);
+
+} // namespace QuelmFuzz
+
+#endif // QUELM_FUZZING_H

@@ -1,0 +1,25 @@
+# cmake -P script: runs the quelm program and checks its exit status and output.
+#   TOOL, ARGS (;-separated), EXPECT_RC, optional STDOUT_REGEX, STDERR_REGEX,
+#   STDERR_LINES (exact number of lines on standard error), INPUT_FILE (stdin).
+set(input_args)
+if(INPUT_FILE)
+    set(input_args INPUT_FILE ${INPUT_FILE})
+endif()
+execute_process(COMMAND ${TOOL} ${ARGS} ${input_args}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc STREQUAL "${EXPECT_RC}")
+    message(FATAL_ERROR "exit status ${rc}, expected ${EXPECT_RC}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
+    message(FATAL_ERROR "stdout does not match ${STDOUT_REGEX}:\n${out}")
+endif()
+if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
+    message(FATAL_ERROR "stderr does not match ${STDERR_REGEX}:\n${err}")
+endif()
+if(DEFINED STDERR_LINES)
+    string(REGEX MATCHALL "\n" newlines "${err}")
+    list(LENGTH newlines n)
+    if(NOT n EQUAL STDERR_LINES)
+        message(FATAL_ERROR "expected ${STDERR_LINES} line(s) on stderr, got ${n}:\n${err}")
+    endif()
+endif()

@@ -1,0 +1,29 @@
+#ifndef QUELM_TOOL_COMMANDS_H
+#define QUELM_TOOL_COMMANDS_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace QuelmTool {
+
+struct Command
+{
+    const char *name;
+    int minArguments;
+    int maxArguments; // -1: no limit
+    int (*run)(const QStringList &arguments);
+};
+
+const QList<Command> &commands();
+
+// Reads a message file ("-" is standard input) with its line ends turned into
+// LF; on failure prints one line to standard error and returns false.
+bool readMessage(const QString &path, QByteArray &data);
+
+int headersCommand(const QStringList &arguments);
+
+} // namespace QuelmTool
+
+#endif // QUELM_TOOL_COMMANDS_H

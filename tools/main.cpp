@@ -1,0 +1,50 @@
+// quelm: inspects mail messages and news articles from the command line.
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+static const char usage[] =
+    "Usage: quelm COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Reads a message (FILE, or - for standard input; CR LF line ends are accepted)\n"
+    "and shows what Quelm makes of it.\n"
+    "\n"
+    "Commands:\n"
+    "  headers FILE     print each header field of the message's head in order:\n"
+    "                   its name and its decoded value, one field per line\n"
+    "  --help           show this text\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a check fails, 2 on a usage error or an\n"
+    "unreadable file.\n";
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const QString command = args.first();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    const QStringList rest = args.mid(1);
+    for (const QuelmTool::Command &c : QuelmTool::commands()) {
+        if (command == QLatin1String(c.name)) {
+            if (rest.size() < c.minArguments || (c.maxArguments >= 0 && rest.size() > c.maxArguments)) {
+                std::fprintf(stderr, "quelm: wrong number of arguments for %s; see quelm --help\n",
+                             c.name);
+                return 2;
+            }
+            return c.run(rest);
+        }
+    }
+    std::fprintf(stderr, "quelm: unknown command %s; see quelm --help\n", qPrintable(command));
+    return 2;
+}
