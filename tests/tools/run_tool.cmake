@@ -1,6 +1,7 @@
 # cmake -P script: runs the quelm program and checks its exit status and output.
-#   TOOL, ARGS (;-separated), EXPECT_RC, optional STDOUT_REGEX, STDERR_REGEX,
+#   TOOL, ARGS (|-separated), EXPECT_RC, optional STDOUT_REGEX, STDERR_REGEX,
 #   STDERR_LINES (exact number of lines on standard error), INPUT_FILE (stdin).
+string(REPLACE "|" ";" ARGS "${ARGS}")
 set(input_args)
 if(INPUT_FILE)
     set(input_args INPUT_FILE ${INPUT_FILE})
