@@ -1,0 +1,85 @@
+#include "message.h"
+#include "addressheaders.h"
+#include "dateheader.h"
+#include "mimeheaders.h"
+#include "unstructured.h"
+
+namespace Quelm {
+
+// Each accessor pair forwards to Content::header<T>.
+#define QUELM_DEFINE_ACCESSOR(Class, name, HeaderClass)                                            \
+    HeaderClass *Class::name(bool create)                                                          \
+    {                                                                                              \
+        return header<HeaderClass>(create);                                                        \
+    }                                                                                              \
+    HeaderClass *Class::name() const                                                               \
+    {                                                                                              \
+        return header<HeaderClass>();                                                              \
+    }
+
+Message::Message() : Content(nullptr) { }
+
+Message::~Message() = default;
+
+// Message header accessors
+QUELM_DEFINE_ACCESSOR(Message, date, Headers::Date)
+QUELM_DEFINE_ACCESSOR(Message, from, Headers::From)
+QUELM_DEFINE_ACCESSOR(Message, sender, Headers::Sender)
+QUELM_DEFINE_ACCESSOR(Message, replyTo, Headers::ReplyTo)
+QUELM_DEFINE_ACCESSOR(Message, to, Headers::To)
+QUELM_DEFINE_ACCESSOR(Message, cc, Headers::Cc)
+QUELM_DEFINE_ACCESSOR(Message, bcc, Headers::Bcc)
+QUELM_DEFINE_ACCESSOR(Message, subject, Headers::Subject)
+QUELM_DEFINE_ACCESSOR(Message, organization, Headers::Organization)
+QUELM_DEFINE_ACCESSOR(Message, userAgent, Headers::UserAgent)
+// End of message header accessors
+
+Content *Message::mainBodyPart(const QByteArray &type)
+{
+    return std::as_const(*this).mainBodyPart(type);
+}
+
+Content *Message::mainBodyPart(const QByteArray &type) const
+{
+    // Walks down the first parts of the multiparts; a loop, so a deep tree
+    // costs no stack.
+    Content *node = const_cast<Message *>(this);
+    for (;;) {
+        const Headers::ContentType *ct = node->contentType();
+        if (!ct)
+            return type.isEmpty() ? node : nullptr;
+        if (!ct->isMediatype("multipart"))
+            return type.isEmpty() || ct->mimeType() == type ? node : nullptr;
+        const QList<Content *> parts = node->contents();
+        if (parts.isEmpty())
+            return nullptr;
+        if (ct->subType() == "alternative") {
+            if (type.isEmpty())
+                return parts.first();
+            for (Content *part : parts) {
+                const Headers::ContentType *partType = part->contentType();
+                if (partType && partType->mimeType() == type)
+                    return part;
+            }
+            return nullptr;
+        }
+        node = parts.first();
+    }
+}
+
+QString Message::mimeType()
+{
+    return QStringLiteral("message/rfc822");
+}
+
+NewsArticle::NewsArticle() = default;
+
+NewsArticle::~NewsArticle() = default;
+
+// News header accessors
+QUELM_DEFINE_ACCESSOR(NewsArticle, mailCopiesTo, Headers::MailCopiesTo)
+// End of news header accessors
+
+#undef QUELM_DEFINE_ACCESSOR
+
+} // namespace Quelm
