@@ -4,6 +4,15 @@
 #include "mimeheaders.h"
 #include "unstructured.h"
 
+#include "headerparsing_p.h"
+#include "mimeheaders.h"
+#include "tarnel_p.h"
+#include "transferencoding.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <memory>
 #include <utility>
 
 namespace Quelm {
@@ -40,14 +49,17 @@ Content::Content(Content *parent) : d_ptr(new ContentPrivate(parent)) { }
 Content::~Content()
 {
     Q_D(Content);
-    // A caller that deletes a child directly must not leave its parent with
-    // a dangling pointer.
-    if (d->parent)
-        d->parent->d_ptr->childContents.removeAll(this);
     d->clearHeaders();
     clearContents(true);
     delete d_ptr;
     d_ptr = nullptr;
+}
+
+void Content::setContent(const QByteArray &s)
+{
+    Q_D(Content);
+    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
 QByteArray Content::head() const
@@ -73,6 +85,7 @@ void Content::setBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = true;
+    d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
 void Content::setEncodedBody(const QByteArray &b)
@@ -80,6 +93,7 @@ void Content::setEncodedBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = false;
+    d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
 QByteArray Content::preamble() const
@@ -126,6 +140,7 @@ void Content::clear()
     clearContents(true);
     d->head.clear();
     d->body.clear();
+    d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
 void Content::clearContents(bool del)
@@ -290,7 +305,7 @@ Content *Content::parent()
     return d_ptr->parent;
 }
 
-const Content *Content::parent() const
+Content *Content::parent() const
 {
     return d_ptr->parent;
 }
@@ -308,7 +323,7 @@ Content *Content::topLevel()
     return top;
 }
 
-const Content *Content::topLevel() const
+Content *Content::topLevel() const
 {
     return const_cast<Content *>(this)->topLevel();
 }
@@ -393,6 +408,253 @@ qsizetype Content::storageSize() const
     for (const Content *c : subContents)
         size += c->storageSize();
     return size;
+}
+
+// Writing and decoding
+
+bool ContentPrivate::decodeBodyForText(const Content *q)
+{
+    const auto *ct = q->header<Headers::ContentType>();
+    if (ct && !ct->isMediatype("text") && !ct->isEmpty())
+        return false;
+    if (bodyIsDecoded)
+        return true;
+    if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
+        switch (cte->encoding()) {
+        case Headers::EncodingQuotedPrintable:
+            body = Tarnel::quotedPrintableDecode(body);
+            break;
+        case Headers::EncodingUuencode:
+            body = Tarnel::uudecode(body);
+            break;
+        case Headers::EncodingBase64:
+            body = Tarnel::base64Decode(body);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!body.endsWith('\n'))
+        body.append('\n');
+    bodyIsDecoded = true;
+    return true;
+}
+
+void Content::assemble()
+{
+    Q_D(Content);
+    if (d->frozen)
+        return;
+    d->head = assembleHeaders();
+    const QList<Content *> subContents = contents();
+    for (Content *c : subContents)
+        c->assemble();
+}
+
+QByteArray Content::assembleHeaders()
+{
+    QByteArray result;
+    for (const Headers::Base *h : std::as_const(d_ptr->headers)) {
+        if (h->isEmpty())
+            continue;
+        result += foldHeaderLine(h->as7BitString(true));
+        result += '\n';
+    }
+    return result;
+}
+
+QByteArray Content::encodedContent(bool useCrLf) const
+{
+    QByteArray e = d_ptr->head;
+    const QByteArray b = encodedBody();
+    // The blank line between head and body is written only when neither
+    // side brings it.
+    if (!e.endsWith("\n\n") && !b.startsWith("\n\n") && !(e.endsWith('\n') && b.startsWith('\n')))
+        e += '\n';
+    e += b;
+    return useCrLf ? LFtoCRLF(e) : e;
+}
+
+QByteArray Content::encodedBody() const
+{
+    Q_D(const Content);
+    if (d->frozen)
+        return d->savedBody.isEmpty() ? d->body : d->savedBody;
+    return d->writeBody(this);
+}
+
+QByteArray ContentPrivate::writeBody(const Content *q) const
+{
+    const ContentPrivate *d = this;
+    QByteArray r;
+    if (!d->body.isEmpty()) {
+        const auto *cte = q->header<Headers::ContentTransferEncoding>();
+        const auto encoding = cte && d->bodyIsDecoded ? cte->encoding() : Headers::Encoding7Bit;
+        if (encoding == Headers::EncodingQuotedPrintable) {
+            r = Tarnel::quotedPrintableEncode(d->body, false);
+        } else if (encoding == Headers::EncodingBase64) {
+            Tarnel::base64Encode(d->body, r, true);
+            r += '\n';
+        } else {
+            r = d->body;
+        }
+    }
+    if (d->childContents.isEmpty())
+        return r;
+
+    const auto *ct = q->header<Headers::ContentType>();
+    const QByteArray delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
+    if (!d->preamble.isEmpty())
+        r += d->preamble;
+    for (const Content *c : d->childContents) {
+        r += delimiter;
+        r += '\n';
+        r += c->encodedContent(false);
+    }
+    r += delimiter;
+    r += "--\n";
+    if (!d->epilogue.isEmpty())
+        r += d->epilogue;
+    return r;
+}
+
+QByteArray Content::decodedContent() const
+{
+    Q_D(const Content);
+    if (d->body.isEmpty())
+        return {};
+    const auto *cte = header<Headers::ContentTransferEncoding>();
+    if (!cte || d->bodyIsDecoded)
+        return d->body;
+
+    QByteArray result;
+    switch (cte->encoding()) {
+    case Headers::EncodingQuotedPrintable:
+        result = Tarnel::quotedPrintableDecode(d->body);
+        break;
+    case Headers::EncodingBase64: {
+        const Tarnel::Codec *codec = Tarnel::Codec::codecForName("base64");
+        result.resize(codec->maxDecodedSizeFor(d->body.size(), Tarnel::Codec::NewlineLF));
+        const std::unique_ptr<Tarnel::Decoder> decoder(
+            codec->makeDecoder(Tarnel::Codec::NewlineLF));
+        const char *in = d->body.constData();
+        char *out = result.data();
+        decoder->decode(in, in + d->body.size(), out, result.constData() + result.size());
+        result.truncate(out - result.constData());
+        return result;
+    }
+    case Headers::EncodingUuencode:
+        Tarnel::uudecode(d->body, result);
+        return result;
+    case Headers::EncodingBinary:
+        return d->body;
+    default:
+        result = d->body;
+        break;
+    }
+    if (result.endsWith('\n'))
+        result.chop(1);
+    return result;
+}
+
+QString Content::decodedText(DecodedTextTrimOption trim) const
+{
+    Q_D(const Content);
+    if (!d_ptr->decodeBodyForText(this))
+        return {};
+
+    QStringDecoder decoder;
+    if (const auto *ct = header<Headers::ContentType>())
+        decoder = QStringDecoder(ct->charset().constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringConverter::System);
+    QString text = decoder.decode(d->body);
+
+    switch (trim) {
+    case TrimOneNewline:
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        break;
+    case TrimAllSpace: {
+        qsizetype n = text.size();
+        while (n > 0 && text.at(n - 1).isSpace())
+            --n;
+        text.truncate(n);
+        break;
+    }
+    default: {
+        qsizetype n = text.size();
+        while (n > 0 && text.at(n - 1) == QLatin1Char('\n'))
+            --n;
+        text.truncate(n);
+        break;
+    }
+    }
+    return text;
+}
+
+void Content::fromUnicodeString(const QString &s)
+{
+    Q_D(Content);
+    auto *ct = header<Headers::ContentType>(true);
+    QStringEncoder encoder(ct->charset().constData());
+    if (!encoder.isValid()) {
+        // A charset no reader knows would make the body unreadable: write
+        // UTF-8 and say so, as encoded words do.
+        encoder = QStringEncoder(QStringConverter::Utf8);
+        ct->setCharset("UTF-8");
+    }
+    d->body = encoder.encode(s);
+    d->bodyIsDecoded = true;
+    d->bodyState = ContentPrivate::BodyState::AsRead;
+}
+
+void Content::changeEncoding(Headers::contentEncoding e)
+{
+    Q_D(Content);
+    auto *cte = header<Headers::ContentTransferEncoding>(true);
+    if (cte->encoding() == e)
+        return;
+    if (d->decodeBodyForText(this)) {
+        // Text is encoded when written.
+        cte->setEncoding(e);
+        return;
+    }
+    if (e != Headers::EncodingBase64)
+        return;
+    QByteArray encoded;
+    Tarnel::base64Encode(decodedContent(), encoded, true);
+    d->body = encoded;
+    cte->setEncoding(Headers::EncodingBase64);
+    d->bodyIsDecoded = false;
+}
+
+Content *Content::textContent()
+{
+    const auto *ct = header<Headers::ContentType>();
+    if (!ct || ct->isMediatype("text") || ct->isEmpty())
+        return this;
+    const QList<Content *> subContents = contents();
+    for (Content *c : subContents) {
+        if (Content *t = c->textContent())
+            return t;
+    }
+    return nullptr;
+}
+
+Content *Content::textContent() const
+{
+    return const_cast<Content *>(this)->textContent();
+}
+
+qsizetype Content::size() const
+{
+    const qsizetype n = d_ptr->body.size();
+    const auto *cte = header<Headers::ContentTransferEncoding>();
+    if (cte && cte->encoding() == Headers::EncodingBase64)
+        return Tarnel::Codec::codecForName("base64")->maxEncodedSizeFor(n,
+                                                                        Tarnel::Codec::NewlineLF);
+    return n;
 }
 
 } // namespace Quelm

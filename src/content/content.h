@@ -35,6 +35,13 @@ class Message;
 class QUELM_EXPORT Content
 {
 public:
+    // What decodedText() removes from the end of the text.
+    enum DecodedTextTrimOption {
+        TrimOneNewline = 0, // one final LF
+        TrimAllNewlines = 1, // every trailing LF
+        TrimAllSpace = 2 // all trailing white space
+    };
+
     // Constructing with a parent does not add the node to the parent's
     // children; appendContent() does that.
     explicit Content(Content *parent = nullptr);
@@ -114,14 +121,14 @@ public:
 
     QList<Content *> contents() const;
     Content *parent();
-    const Content *parent() const;
+    Content *parent() const;
     // Moves the node under p: out of its current parent's children, and into
     // p's children when p already has sub-contents. A parent the node already
     // has changes nothing.
     void setParent(Content *p);
     bool isTopLevel() const;
     Content *topLevel();
-    const Content *topLevel() const;
+    Content *topLevel() const;
     // Both take ownership of c and make this node its parent.
     void appendContent(Content *c);
     void prependContent(Content *c);
@@ -144,7 +151,39 @@ public:
     // null when a number names no sub-content.
     Content *content(const ContentIndex &index) const;
 
+    // Writing and decoding.
+
+    // Rebuilds the head from the header objects, then assembles every
+    // sub-content. A frozen node is left as it is.
+    void assemble();
+    // Head, separating blank line and encoded body; with useCrLf every line
+    // ends in CR LF.
+    QByteArray encodedContent(bool useCrLf = false) const;
+    // The body in wire form, children and boundaries included.
+    QByteArray encodedBody() const;
+    // The body with its transfer encoding undone.
+    QByteArray decodedContent() const;
+    // The body of a text node as Unicode, trimmed at its end; a null string
+    // for a node that is not text. Decodes the body in place.
+    QString decodedText(DecodedTextTrimOption trim = TrimOneNewline) const;
+    // Sets the body to s in the Content-Type's charset; a charset no codec
+    // knows is replaced by UTF-8.
+    void fromUnicodeString(const QString &s);
+    // Changes the transfer encoding of the body where possible: any encoding
+    // for text, only base64 for other data.
+    void changeEncoding(Headers::contentEncoding e);
+    // This node when it is text, else the first text node below it, or null.
+    Content *textContent();
+    Content *textContent() const;
+    // The length of the body; for a base64 body the codec's bound of its
+    // encoded length.
+    qsizetype size() const;
+
 protected:
+    // The header block made from the header objects; Message and
+    // NewsArticle complete their heads first.
+    virtual QByteArray assembleHeaders();
+
     ContentPrivate *d_ptr;
 
 private:

@@ -5,9 +5,16 @@
 
 namespace Quelm {
 
+namespace Headers {
+class ContentType;
+}
+
 // How many levels of multipart parts and enclosed messages parsing descends
-// below a top-level node. A node this deep keeps its body unsplit, so parsing
-// hostile input recurses a bounded number of times whatever its nesting.
+// below a top-level node, counted through the parent pointers (an enclosed
+// message must have its parent set before it is parsed). A node this deep
+// keeps its body unsplit, so parsing hostile input recurses a bounded number
+// of times whatever its nesting; 64 levels fit a 512 KiB thread stack with
+// room to spare (a debug build overflows such a stack near 900 levels).
 constexpr int MaxContentNestingDepth = 64;
 
 class ContentPrivate
@@ -24,6 +31,12 @@ public:
     static int nestingDepth(const Content *q);
     // The enclosed message as a node, or null.
     Content *enclosedContent() const;
+    // Decodes the body of a text node in place; false for other nodes.
+    // Callers may be const: the node changes though its content does not.
+    bool decodeBodyForText(const Content *q);
+    // The body in wire form as an unfrozen node writes it.
+    QByteArray writeBody(const Content *q) const;
+
     // Whether c is among the sub-contents.
     bool hasSubContent(const Content *c) const;
 
@@ -38,6 +51,16 @@ public:
     QList<Headers::Base *> headers; // owned, header-block order
     bool frozen = false;
     bool bodyIsDecoded = true;
+
+    // What the last parse did with the body, so a later parse can start
+    // from the same bytes: left it as read, moved it into the sub-contents,
+    // or converted uuencoded or yEnc text. Setting a body resets it.
+    enum class BodyState : quint8 { AsRead, InSubContents, Converted };
+    BodyState bodyState = BodyState::AsRead;
+    bool bodyDecodedBeforeConversion = true;
+    QByteArray unconvertedBody; // the text a converted node was read from
+    QByteArray convertedBoundary; // kept so converting again gives the same tree
+    QByteArray headAtParse; // the head the last parse read
 };
 
 } // namespace Quelm
