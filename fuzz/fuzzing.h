@@ -9,6 +9,8 @@ namespace QuelmFuzz {
 // Every header class (and a generic one): read the bytes, write them in both
 // forms, read the wire form back; plus the exported address parsers.
 void headers(QByteArrayView data);
+// Every lexical scanner function over each field of the input.
+void scanner(QByteArrayView data);
 
 } // namespace QuelmFuzz
 
