@@ -49,6 +49,10 @@ Content::Content(Content *parent) : d_ptr(new ContentPrivate(parent)) { }
 Content::~Content()
 {
     Q_D(Content);
+    // A caller that deletes a child directly must not leave its parent with
+    // a dangling pointer.
+    if (d->parent)
+        d->parent->d_ptr->childContents.removeAll(this);
     d->clearHeaders();
     clearContents(true);
     delete d_ptr;

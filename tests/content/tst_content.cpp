@@ -95,6 +95,7 @@ private Q_SLOTS:
     void setParentMovesBetweenParents();
     void setParentToChildlessNode();
     void appendRejectsCycles();
+    void deletingChildDetachesIt();
     void topLevel();
     void storageSize();
     void nestingDepth();
@@ -475,6 +476,17 @@ void tst_Content::appendRejectsCycles()
     QVERIFY(grandChild->contents().isEmpty());
     QCOMPARE(child->contents(), QList<Content *> { grandChild });
     QVERIFY(root.isTopLevel());
+}
+
+void tst_Content::deletingChildDetachesIt()
+{
+    Content root;
+    auto *a = new Content;
+    auto *b = new Content;
+    root.appendContent(a);
+    root.appendContent(b);
+    delete a;
+    QCOMPARE(root.contents(), QList<Content *>{ b });
 }
 
 void tst_Content::topLevel()
