@@ -13,14 +13,16 @@ namespace Headers {
 namespace {
 
 // Whether a parameter value must be written in the RFC 2231 form: it is not
-// US-ASCII, or it holds a control character (other than HT) that would
-// break the header line inside a quoted string.
+// US-ASCII, it holds a control character (other than HT) that would break
+// the header line inside a quoted string, or it holds "=?", which a reader
+// would take for the start of an encoded word.
 bool needsExtendedValue(QStringView value)
 {
-    return std::any_of(value.begin(), value.end(), [](QChar c) {
+    const bool unsafe = std::any_of(value.begin(), value.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return u >= 0x80 || (u < 0x20 && u != '\t');
     });
+    return unsafe || value.contains(QLatin1String("=?"));
 }
 
 bool equalsIgnoringCase(QByteArrayView a, const char *b)
@@ -104,6 +106,9 @@ QByteArray Parametrized::as7BitString(bool withHeaderType) const
     const QByteArray charset = rfc2047Charset();
     bool first = true;
     for (const auto &[name, value] : d->parameters) {
+        // "=value" would make the whole list unreadable.
+        if (name.isEmpty())
+            continue;
         if (!first)
             rv += "; ";
         first = false;

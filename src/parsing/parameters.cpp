@@ -19,6 +19,7 @@ namespace {
 struct RawEntry
 {
     QByteArrayView key;
+    QByteArrayView name; // the key without trailing stars
     QByteArrayView base; // the name without markers
     QByteArrayView section; // the section number; empty when not a section
     bool extended = false; // a trailing "*": percent-encoded, maybe with a charset
@@ -38,8 +39,13 @@ RawEntry splitAttribute(QByteArrayView key, const RawParameterValue *raw)
     RawEntry e;
     e.key = key;
     e.raw = raw;
-    e.extended = key.endsWith('*');
-    const QByteArrayView name = e.extended ? key.chopped(1) : key;
+    // Further stars are markers too: a name ending in "*" could not be
+    // written back.
+    QByteArrayView name = key;
+    while (name.endsWith('*'))
+        name.chop(1);
+    e.extended = name.size() != key.size();
+    e.name = name;
     e.base = name;
     const qsizetype star = name.lastIndexOf('*');
     if (star > 0 && isSectionNumber(name.sliced(star + 1))) {
@@ -151,7 +157,8 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
             if (key.endsWith('*')) {
                 QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is "
                                            "empty!Chopping away \"*\".";
-                key.chop(1);
+                while (key.endsWith('*'))
+                    key.chop(1);
             }
             rawValues.insert(key, value);
             break;
@@ -160,7 +167,8 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
             if (key.endsWith('*')) {
                 QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
                                            "quoted-string!Chopping away \"*\".";
-                key.chop(1);
+                while (key.endsWith('*'))
+                    key.chop(1);
             }
             const char *quote = cursor++;
             if (!parseGenericQuotedString(cursor, end, value.quoted, isCRLF)) {
@@ -237,8 +245,11 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
                 decoder.appendContinuation(value, *sections[k]);
             name = e.base;
         } else {
+            name = e.name;
+            // "*" alone names nothing, and could not be written back.
+            if (name.isEmpty())
+                continue;
             decoder.appendInitial(value, e);
-            name = e.extended ? e.key.chopped(1) : e.key;
         }
         const auto it = result.find(name);
         if (it != result.end())
@@ -397,33 +408,26 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
     if (value.isEmpty())
         return QByteArray();
 
+    // Text the charset cannot carry, or a charset nobody can convert, would
+    // not read back: such values go out in UTF-8, labelled so.
     QByteArray bytes;
     QByteArray label = charset;
-    if (charset == "us-ascii") {
-        bytes = value.toLatin1();
-    } else {
-        QStringEncoder encoder(charset.constData());
-        if (encoder.isValid()) {
-            bytes = encoder.encode(value);
-        } else {
-            // Bytes labelled with a charset nobody can convert would not
-            // read back; UTF-8 says what they are.
-            bytes = value.toUtf8();
-            label = QByteArrayLiteral("UTF-8");
-        }
+    bool encoded = false;
+    QStringEncoder encoder(charset.constData());
+    if (encoder.isValid()) {
+        bytes = encoder.encode(value);
+        // Stateful charsets may hold back the end of the text; only bytes
+        // that decode to the value itself will do.
+        QStringDecoder check(charset.constData());
+        encoded = !encoder.hasError() && QString(check.decode(bytes)) == value;
     }
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-
-    // Bytes that read back as themselves need no charset; one apostrophe
-    // would be taken for the end of a charset name.
-    const bool plain = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) {
-        return needsPercentEncoding(uchar(c)) || c == '\'';
-    });
-    if (plain)
-        return bytes;
-
+    if (!encoded) {
+        bytes = value.toUtf8();
+        label = QByteArrayLiteral("UTF-8");
+    }
+    // Always labelled, even when the bytes happen to be plain ASCII:
+    // unlabelled bytes would read back as Latin-1. A NUL goes out as %00
+    // like every control character.
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
     result.reserve(label.size() + 2 + 3 * bytes.size());

@@ -285,6 +285,10 @@ void tst_MimeHeaders::contentTypeParameters()
              QByteArray("text/plain; boundary=\"b=1\"; Charset=\"ISO-8859-2\"; id=\"part@x\"; "
                         "name=\"a.txt\""));
 
+    // A parameter without a name is not written.
+    header.setParameter(QByteArray(), QStringLiteral("x"));
+    QVERIFY(!header.as7BitString(false).contains("=\"x\""));
+
     // A type with parameters but no MIME type writes nothing.
     header.setMimeType(QByteArray());
     QVERIFY(header.isEmpty());
@@ -325,8 +329,13 @@ void tst_MimeHeaders::writeValues_data()
     QTest::newRow("non-ASCII, header charset") << QStringLiteral("né a") << QByteArray("iso-8859-1")
                                                << QByteArray("a/b; p*=ISO-8859-1''n%E9%20a");
     // A line break inside the quoted form would end the header line.
+    QTest::newRow("not in header charset") << QStringLiteral("日") << QByteArray("iso-8859-1")
+                                           << QByteArray("a/b; p*=UTF-8''%E6%97%A5");
     QTest::newRow("line break") << QStringLiteral("a\r\nBcc: x") << QByteArray()
                                 << QByteArray("a/b; p*=UTF-8''a%0D%0ABcc%3A%20x");
+    QTest::newRow("looks like an encoded word")
+        << QStringLiteral("=?UTF-8?Q?a?=") << QByteArray()
+        << QByteArray("a/b; p*=UTF-8''%3D%3FUTF-8%3FQ%3Fa%3F%3D");
     QTest::newRow("tab stays quoted")
         << QStringLiteral("a\tb") << QByteArray() << QByteArray("a/b; p=\"a\tb\"");
 }

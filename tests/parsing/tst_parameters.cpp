@@ -117,6 +117,11 @@ void tst_Parameters::parseList_data()
         << QByteArray("; title*=x-unknown''a%41") << true << QStringList { "title=a%41" }
         << QByteArray("x-unknown");
 
+    QTest::newRow("markers without a name")
+        << QByteArray("; *=x; a=b; *0=y") << true << QStringList { "*0=y", "a=b" } << QByteArray();
+    QTest::newRow("doubled stars")
+        << QByteArray("; a**=UTF-8''%C3%A9; b**=\"x\"; c*0**=y; c*1**=z") << true
+        << QStringList { QStringLiteral("a=é"), "b=x", "c=yz" } << QByteArray("UTF-8");
     QTest::newRow("lost value") << QByteArray("; a=; b=c") << true << QStringList { "b=c" }
                                 << QByteArray();
     QTest::newRow("unterminated quoted value")
@@ -231,18 +236,21 @@ void tst_Parameters::encodeExtended_data()
         << QStringLiteral("né a") << QByteArray("ISO-8859-1") << QByteArray("ISO-8859-1''n%E9%20a");
     QTest::newRow("specials") << QStringLiteral("é(a)*'%.txt") << QByteArray("UTF-8")
                               << QByteArray("UTF-8''%C3%A9%28a%29*'%25%2Etxt");
-    QTest::newRow("us-ascii takes latin-1")
-        << QStringLiteral("é") << QByteArray("us-ascii") << QByteArray("us-ascii''%E9");
+    QTest::newRow("us-ascii cannot carry it")
+        << QStringLiteral("é") << QByteArray("us-ascii") << QByteArray("UTF-8''%C3%A9");
     QTest::newRow("empty") << QString() << QByteArray("UTF-8") << QByteArray();
     QTest::newRow("unknown charset writes UTF-8")
         << QStringLiteral("é") << QByteArray("X-UNKNOWN") << QByteArray("UTF-8''%C3%A9");
+    QTest::newRow("character outside the charset")
+        << QStringLiteral("é日") << QByteArray("ISO-8859-1")
+        << QByteArray("UTF-8''%C3%A9%E6%97%A5");
     // A line break must not reach the header line, and a backslash would
     // end the token when read back.
     QTest::newRow("controls and backslash")
         << QStringLiteral("é\r\nBcc: x\t\\\x7f") << QByteArray("UTF-8")
         << QByteArray("UTF-8''%C3%A9%0D%0ABcc%3A%20x%09%5C%7F");
-    QTest::newRow("cut at NUL") << (QStringLiteral("é") + QChar(0) + QStringLiteral("x"))
-                                << QByteArray("UTF-8") << QByteArray("UTF-8''%C3%A9");
+    QTest::newRow("NUL") << (QStringLiteral("é") + QChar(0) + QStringLiteral("x"))
+                         << QByteArray("UTF-8") << QByteArray("UTF-8''%C3%A9%00x");
 }
 
 void tst_Parameters::encodeExtended()
@@ -262,6 +270,8 @@ void tst_Parameters::extendedRoundTrip_data()
         << QStringLiteral("Grüße \"a\\b\"; (c)=d/e?.[]<>@,:%'*") << QByteArray("UTF-8");
     QTest::newRow("controls") << QStringLiteral("é\r\n\tx") << QByteArray("UTF-8");
     QTest::newRow("cjk") << QStringLiteral("日本語.txt") << QByteArray("UTF-8");
+    QTest::newRow("NUL") << (QStringLiteral("a") + QChar(0) + QStringLiteral("é"))
+                         << QByteArray("UTF-8");
     QTest::newRow("latin-2") << QStringLiteral("Příliš žluťoučký") << QByteArray("ISO-8859-2");
 }
 
