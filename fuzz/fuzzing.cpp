@@ -4,13 +4,68 @@
 #include "headerbase.h"
 #include "headerparsing_p.h"
 #include "mailbox.h"
+#include "mimeheaders_p.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+
+// MIME headers: what is written must read back the same.
+namespace {
+
+using namespace Quelm;
+using namespace Quelm::Headers;
+
+void mustHold(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// Reaches the parameter map of a parsed header (through the protected
+// member, without casting the object to a class it is not).
+struct Probe : Generics::Parametrized
+{
+    static const ParameterMap &of(const Generics::Parametrized &h)
+    {
+        BasePrivate *const Base::*member = &Probe::d_ptr;
+        return static_cast<const Generics::ParametrizedPrivate *>(h.*member)->parameters;
+    }
+};
+
+template<typename T> void roundTrip(QByteArrayView value)
+{
+    T header;
+    header.from7BitString(value);
+    const QByteArray written = header.as7BitString(false);
+    T reread;
+    reread.from7BitString(written);
+    if constexpr (std::is_base_of_v<Generics::Parametrized, T>)
+        mustHold(Probe::of(reread) == Probe::of(header));
+    if constexpr (std::is_same_v<T, ContentType>)
+        mustHold(reread.mimeType() == header.mimeType());
+    if constexpr (std::is_same_v<T, ContentDisposition>)
+        mustHold(reread.disposition() == header.disposition());
+    if constexpr (std::is_same_v<T, ContentTransferEncoding>) {
+        mustHold(reread.encoding() == header.encoding() && reread.token() == header.token());
+        mustHold(reread.as7BitString(false) == written);
+    }
+}
+
+void runAll(QByteArrayView value)
+{
+    roundTrip<Generics::Parametrized>(value);
+    roundTrip<ContentType>(value);
+    roundTrip<ContentDisposition>(value);
+    roundTrip<ContentTransferEncoding>(value);
+}
+
+} // namespace
 
 namespace {
 
@@ -174,6 +229,35 @@ void headers(QByteArrayView data)
         cursor = begin;
         QList<Quelm::Types::Address> list;
         parseAddressList(cursor, end, list, isCRLF);
+    }
+}
+
+void mimeHeaders(QByteArrayView data)
+{
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=false"));
+        return true;
+    }();
+    Q_UNUSED(quiet);
+
+    // A block of exactly the input's size, so reading past it is caught.
+    const std::unique_ptr<char[]> copy(new char[data.isEmpty() ? 1 : data.size()]);
+    if (!data.isEmpty())
+        std::memcpy(copy.get(), data.data(), data.size());
+    const QByteArrayView value(copy.get(), data.size());
+
+    // The whole input, and each line's text after its first colon, so that
+    // whole messages used as inputs try their own header values.
+    runAll(value);
+    for (qsizetype start = 0; start < value.size();) {
+        qsizetype end = value.indexOf('\n', start);
+        if (end < 0)
+            end = value.size();
+        const QByteArrayView line = value.sliced(start, end - start);
+        const qsizetype colon = line.indexOf(':');
+        if (colon >= 0)
+            runAll(line.sliced(colon + 1));
+        start = end + 1;
     }
 }
 

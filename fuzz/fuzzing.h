@@ -12,6 +12,10 @@ void headers(QByteArrayView data);
 // Every lexical scanner function over each field of the input.
 void scanner(QByteArrayView data);
 
+// Content-Type, Content-Disposition, Content-Transfer-Encoding and a bare
+// parameter list: what each writes must read back as the same values.
+void mimeHeaders(QByteArrayView data);
+
 } // namespace QuelmFuzz
 
 #endif // QUELM_FUZZING_H
