@@ -179,6 +179,11 @@ public:
     // encoded length.
     qsizetype size() const;
 
+    // The attachments below a multipart node (other than related), in tree
+    // order; parts that are no attachment are searched in turn. A node
+    // visited without a Content-Type gets an empty one.
+    QList<Content *> attachments();
+
 protected:
     // The header block made from the header objects; Message and
     // NewsArticle complete their heads first.
