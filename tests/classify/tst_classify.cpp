@@ -328,7 +328,7 @@ void tst_Classify::deepTree()
     // Take the chain apart from the bottom: deleting the root would recurse.
     for (Content *c = leaf; c;) {
         Content *up = c->parent();
-        delete c;
+        delete (up ? up->takeContent(c) : c);
         c = up;
     }
 }

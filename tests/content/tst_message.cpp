@@ -204,7 +204,7 @@ void tst_Message::mainBodyPartDeepChain()
     // Take the chain apart from the bottom.
     while (node != &m) {
         Content *up = node->parent();
-        delete node;
+        delete up->takeContent(node);
         node = up;
     }
 }
