@@ -1,0 +1,362 @@
+// Scanners for multipart bodies and for uuencoded and yEnc files in text.
+
+#include "bodyparsers_p.h"
+
+#include "headerparsing_p.h"
+
+#include <QMimeDatabase>
+
+namespace Quelm {
+
+namespace {
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The index just after the LF at or after from, or -1 when there is none.
+qsizetype afterLineEnd(const QByteArray &s, qsizetype from)
+{
+    const qsizetype lf = s.indexOf('\n', from);
+    return lf < 0 ? -1 : lf + 1;
+}
+
+// The first "digits/digits" in text: the piece number and the piece count.
+bool findPieceCount(QByteArrayView text, int &number, int &total)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        if (i + 1 < n && text[i] == '/' && isDigit(text[i + 1])) {
+            const qsizetype slash = i;
+            qsizetype j = slash + 1;
+            while (j < n && isDigit(text[j]))
+                ++j;
+            number = text.sliced(start, slash - start).toInt();
+            total = text.sliced(slash + 1, j - slash - 1).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- multipart
+
+MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &boundary)
+    : m_source(body), m_delimiter("--" + boundary)
+{
+}
+
+// A delimiter is "--boundary" at the start of the body or right after an LF.
+qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
+{
+    for (qsizetype pos = from; (pos = m_source.indexOf(m_delimiter, pos)) >= 0; ++pos) {
+        if (pos == 0 || m_source[pos - 1] == '\n')
+            return pos;
+    }
+    return -1;
+}
+
+bool MultipartSplitter::parse()
+{
+    m_parts.clear();
+    const qsizetype size = m_source.size();
+    const qsizetype dlen = m_delimiter.size();
+    const auto isClosing = [&](qsizetype pos) {
+        return pos + dlen + 2 <= size && m_source[pos + dlen] == '-'
+            && m_source[pos + dlen + 1] == '-';
+    };
+
+    qsizetype pos = nextDelimiter(0);
+    if (pos < 0 || isClosing(pos))
+        return false;
+    if (pos >= 2)
+        m_preamble = m_source.left(pos - 1);
+    for (;;) {
+        const qsizetype start = afterLineEnd(m_source, pos + dlen);
+        if (start < 0)
+            break;
+        const qsizetype next = nextDelimiter(start);
+        if (next < 0) {
+            // No closing delimiter: the last part runs to the end.
+            m_parts.append(m_source.mid(start));
+            break;
+        }
+        m_parts.append(next == start ? QByteArray() : m_source.mid(start, next - 1 - start));
+        if (isClosing(next)) {
+            const qsizetype epilogueStart = afterLineEnd(m_source, next + dlen + 2);
+            if (epilogueStart >= 0)
+                m_epilogue = m_source.mid(epilogueStart);
+            break;
+        }
+        pos = next;
+    }
+    return !m_parts.isEmpty();
+}
+
+// ---------------------------------------------------------------- text scanners
+
+EncodedTextScanner::EncodedTextScanner(const QByteArray &source) : m_source(source) { }
+
+EncodedTextScanner::~EncodedTextScanner() = default;
+
+void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &block)
+{
+    static const QMimeDatabase db;
+    m_fileNames.append(fileName);
+    m_mimeTypes.append(
+        db.mimeTypeForFile(QString::fromUtf8(fileName), QMimeDatabase::MatchExtension)
+            .name()
+            .toUtf8());
+    m_blocks.append(block);
+}
+
+// ---------------------------------------------------------------- uuencode
+
+UuencodeScanner::UuencodeScanner(const QByteArray &body, const QByteArray &head)
+    : EncodedTextScanner(body), m_head(head)
+{
+}
+
+QByteArray UuencodeScanner::fileText(qsizetype i) const
+{
+    const FileRange &r = m_fileRanges.at(i);
+    return m_source.mid(r.begin, r.end - r.begin);
+}
+
+bool UuencodeScanner::parse()
+{
+    const QByteArray &s = m_source;
+    const qsizetype size = s.size();
+    qsizetype currentPos = 0;
+    bool firstPass = true;
+    // Every pass starts after the previous block, so the body is read once.
+    for (;; firstPass = false) {
+        // A begin line: "begin " and three digits at a line start.
+        qsizetype beginPos = -1;
+        for (qsizetype hit = currentPos; (hit = s.indexOf("begin ", hit)) >= 0; hit += 6) {
+            if (hit + 9 >= size)
+                break;
+            if (!(isDigit(s[hit + 6]) && isDigit(s[hit + 7]) && isDigit(s[hit + 8])))
+                continue;
+            if (hit == 0 || s[hit - 1] == '\n')
+                beginPos = hit;
+            break;
+        }
+        const bool seenBegin = beginPos >= 0;
+        bool seenEnd = false;
+        qsizetype blockStart;
+        qsizetype blockEnd = size;
+        if (seenBegin) {
+            const qsizetype lf = s.indexOf('\n', beginPos);
+            if (lf < 0)
+                break;
+            blockStart = lf + 1;
+            const qsizetype endLine = s.indexOf("\nend", lf);
+            if (endLine >= 0) {
+                blockEnd = endLine;
+                seenEnd = true;
+            }
+        } else {
+            beginPos = blockStart = currentPos;
+        }
+        const bool complete = seenBegin && seenEnd;
+        if (!complete && !firstPass)
+            break;
+        if (blockStart >= blockEnd)
+            break;
+
+        // Encoded lines start with "M" (45 bytes); a few shorter ones may stand
+        // at the end of a file, but not many.
+        int lines = 0;
+        int mLines = 0;
+        for (qsizetype i = blockStart; i + 1 < blockEnd; ++i) {
+            i = s.indexOf('\n', i);
+            if (i < 0 || i + 1 >= blockEnd)
+                break;
+            ++lines;
+            if (s[i + 1] == 'M')
+                ++mLines;
+            if (lines - mLines > 10)
+                break;
+        }
+        if (mLines < 1 || lines - mLines > 10 || !(complete || mLines >= 15))
+            break;
+
+        // A piece without begin or end line must say in its Subject which it is.
+        if (!complete) {
+            const QByteArray subject = headerValue(m_head, "Subject");
+            if (!subject.isNull() && !findPieceCount(subject, m_partNumber, m_partTotal))
+                break;
+        }
+
+        if (beginPos >= 1)
+            m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
+        QByteArray fileName;
+        if (seenBegin)
+            fileName
+                = s.mid(beginPos + 10, std::max<qsizetype>(0, blockStart - 1 - (beginPos + 10)));
+        const qsizetype blockLast = std::min(blockEnd + 1, size);
+        addBlock(fileName, s.mid(blockStart, blockLast - blockStart));
+        const qsizetype next = afterLineEnd(s, std::min(blockEnd + 1, size));
+        m_fileRanges.append({ beginPos, next < 0 ? size : next });
+        if (next < 0)
+            break;
+        currentPos = next;
+    }
+    if (m_blocks.isEmpty())
+        return false;
+    m_nonEncodedText += s.mid(currentPos);
+    return true;
+}
+
+// ---------------------------------------------------------------- yEnc
+
+YencScanner::YencScanner(const QByteArray &body) : EncodedTextScanner(body) { }
+
+bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value)
+{
+    const qsizetype hit = lines.indexOf(key + '=');
+    if (hit < 0)
+        return false;
+    qsizetype end = -1;
+    for (const char stop : { ' ', '\r', '\t', '\n' }) {
+        const qsizetype p = lines.indexOf(stop, hit);
+        if (p >= 0 && (end < 0 || p < end))
+            end = p;
+    }
+    if (end < 0)
+        return false;
+    const qsizetype start = lines.lastIndexOf('=', end - 1) + 1;
+    if (start >= end || !isDigit(lines[start]))
+        return false;
+    value = lines.mid(start, end - start).toInt();
+    return true;
+}
+
+bool YencScanner::parse()
+{
+    const QByteArray &s = m_source;
+    const qsizetype size = s.size();
+    qsizetype currentPos = 0;
+    for (;;) {
+        const qsizetype beginPos = s.indexOf("=ybegin ", currentPos);
+        if (beginPos < 0 || (beginPos > 0 && s[beginPos - 1] != '\n'))
+            break;
+        qsizetype dataStart = afterLineEnd(s, beginPos);
+        if (dataStart < 0)
+            break;
+        const bool hasPart = QByteArrayView(s).sliced(dataStart).startsWith("=ypart");
+        if (hasPart) {
+            dataStart = afterLineEnd(s, dataStart);
+            if (dataStart < 0)
+                break;
+        }
+        const QByteArray header = s.mid(beginPos, dataStart - beginPos);
+
+        // The name runs to the end of its line.
+        const qsizetype nameKey = header.indexOf("name=");
+        if (nameKey < 0)
+            break;
+        const qsizetype nameStart = nameKey + 5;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < header.size() && header[nameEnd] != '\r' && header[nameEnd] != '\n')
+            ++nameEnd;
+        if (nameEnd == header.size())
+            break;
+        const QByteArray fileName = header.mid(nameStart, nameEnd - nameStart);
+
+        int lineLength = 0;
+        int declared = 0;
+        if (!yencNumber(header, "line", lineLength) || !yencNumber(header, "size", declared))
+            break;
+        qint64 expected = declared;
+        if (hasPart) {
+            int pieceBegin = 0;
+            int pieceEnd = 0;
+            if (!yencNumber(header, "part", m_partNumber)
+                || !yencNumber(header, "begin", pieceBegin) || !yencNumber(header, "end", pieceEnd))
+                break;
+            if (!yencNumber(header, "total", m_partTotal))
+                m_partTotal = m_partNumber + 1;
+            const qint64 pieceSize = qint64(pieceEnd) - pieceBegin + 1;
+            if (declared == pieceSize)
+                m_partTotal = 1;
+            else
+                expected = pieceSize;
+        }
+        // Every decoded byte takes at least one byte of the body: a block
+        // that announces more than the rest of the body holds is not taken,
+        // and nothing is allocated for it.
+        if (expected < 0 || expected > size - dataStart)
+            break;
+
+        QByteArray decoded(qsizetype(expected), Qt::Uninitialized);
+        char *const out = decoded.data();
+        qsizetype count = 0;
+        qsizetype onLine = 0;
+        bool atLineStart = true;
+        qsizetype endLine = -1;
+        for (qsizetype i = dataStart; i < size;) {
+            const char c = s[i];
+            if (c == '\n') {
+                onLine = 0;
+                atLineStart = true;
+                ++i;
+            } else if (c == '=') {
+                if (i + 1 == size)
+                    break;
+                if (atLineStart && s[i + 1] == 'y') {
+                    endLine = i;
+                    break;
+                }
+                if (count == expected)
+                    break;
+                out[count++] = char(uchar(s[i + 1]) - 106);
+                i += 2;
+                ++onLine;
+                atLineStart = false;
+            } else if (c == '\r') {
+                if (onLine != lineLength && count != expected)
+                    break;
+                ++i;
+            } else {
+                if (count == expected)
+                    break;
+                out[count++] = char(uchar(c) - 42);
+                ++onLine;
+                atLineStart = false;
+                ++i;
+            }
+        }
+        if (endLine < 0 || count != expected)
+            break;
+        // The end line, read with its line end so that a size at its end is found.
+        const qsizetype afterEnd = afterLineEnd(s, endLine);
+        int endSize = 0;
+        if (afterEnd < 0 || !yencNumber(s.mid(endLine, afterEnd - endLine), "size", endSize)
+            || endSize != expected)
+            break;
+
+        addBlock(fileName, decoded);
+        if (beginPos >= 1)
+            m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
+        currentPos = afterEnd;
+    }
+    if (m_blocks.isEmpty())
+        return false;
+    m_nonEncodedText += s.mid(currentPos);
+    return true;
+}
+
+} // namespace Quelm

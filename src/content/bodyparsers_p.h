@@ -1,0 +1,122 @@
+#ifndef QUELM_BODYPARSERS_P_H
+#define QUELM_BODYPARSERS_P_H
+
+// Scanners that read the body of one content and report what it is made of:
+// the parts of a multipart body, and uuencoded or yEnc files in plain text.
+// They work on LF line ends, keep every byte outside what they take, and
+// never look outside the body. Each is used once: construct, parse(), read.
+
+#include <QByteArray>
+#include <QList>
+
+namespace Quelm {
+
+// Cuts a multipart body at its delimiter lines ("--" and the boundary at a
+// line start) into preamble, raw parts (head and body each) and epilogue.
+class MultipartSplitter
+{
+public:
+    MultipartSplitter(const QByteArray &body, const QByteArray &boundary);
+
+    // True when at least one part was found.
+    bool parse();
+
+    const QList<QByteArray> &parts() const { return m_parts; }
+    // The bytes before the first delimiter line, without the LF that ends them.
+    const QByteArray &preamble() const { return m_preamble; }
+    // The bytes after the line of the closing delimiter.
+    const QByteArray &epilogue() const { return m_epilogue; }
+
+private:
+    qsizetype nextDelimiter(qsizetype from) const;
+
+    QByteArray m_source;
+    QByteArray m_delimiter; // "--" and the boundary
+    QByteArray m_preamble;
+    QByteArray m_epilogue;
+    QList<QByteArray> m_parts;
+};
+
+// What the uuencode and yEnc scanners have in common.
+class EncodedTextScanner
+{
+public:
+    virtual ~EncodedTextScanner();
+
+    // True when at least one block was taken.
+    virtual bool parse() = 0;
+
+    // The text of the body outside the blocks that were taken.
+    const QByteArray &nonEncodedText() const { return m_nonEncodedText; }
+    // Per block: the encoded lines (uuencode) or the decoded bytes (yEnc).
+    const QList<QByteArray> &blocks() const { return m_blocks; }
+    // Per block: the file name as written in the text, possibly empty.
+    const QList<QByteArray> &fileNames() const { return m_fileNames; }
+    // Per block: the MIME type that the file name's extension suggests.
+    const QList<QByteArray> &mimeTypes() const { return m_mimeTypes; }
+    // For a piece of a split file: its number and the number of pieces; -1
+    // until read.
+    int partNumber() const { return m_partNumber; }
+    int partTotal() const { return m_partTotal; }
+
+protected:
+    explicit EncodedTextScanner(const QByteArray &source);
+    void addBlock(const QByteArray &fileName, const QByteArray &block);
+
+    QByteArray m_source;
+    QByteArray m_nonEncodedText;
+    QList<QByteArray> m_blocks;
+    QList<QByteArray> m_fileNames;
+    QList<QByteArray> m_mimeTypes;
+    int m_partNumber = -1;
+    int m_partTotal = -1;
+};
+
+// Finds uuencoded files ("begin" ... "end") in a plain-text body, or
+// recognises a body that is one piece of a uuencoded file split over several
+// messages (by the piece count in the Subject of head).
+class UuencodeScanner : public EncodedTextScanner
+{
+public:
+    // Where one file stands in the body: [begin, end) runs from its begin
+    // line (the scan position for a piece without one) through the line end
+    // of its "end" line (the end of the body when there is none).
+    struct FileRange
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+
+    UuencodeScanner(const QByteArray &body, const QByteArray &head);
+
+    bool parse() override;
+
+    // One entry per block, in the order of blocks().
+    const QList<FileRange> &fileRanges() const { return m_fileRanges; }
+    // The body's bytes of file i: begin line, encoded lines and end line, as
+    // uudecode takes them.
+    QByteArray fileText(qsizetype i) const;
+
+private:
+    QByteArray m_head;
+    QList<FileRange> m_fileRanges;
+};
+
+// Finds yEnc-encoded files ("=ybegin" ... "=yend" blocks) in a plain-text
+// body, decodes them, and reads the part numbers of split files.
+class YencScanner : public EncodedTextScanner
+{
+public:
+    explicit YencScanner(const QByteArray &body);
+
+    bool parse() override;
+};
+
+// Reads the decimal number after key and "=" in lines (the first
+// occurrence, also at the end of a longer key). The number must be ended by a
+// blank, CR, TAB or LF. Returns false when there is none.
+bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value);
+
+} // namespace Quelm
+
+#endif // QUELM_BODYPARSERS_P_H

@@ -1,0 +1,543 @@
+#include "bodyparsers_p.h"
+#include "headerparsing.h"
+#include "tarnel_p.h"
+#include "testutil.h"
+
+#include <QTest>
+
+using namespace Quelm;
+
+namespace {
+
+QByteArray patternData(qsizetype n, int seed = 0)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char((i * 7 + seed * 31 + (i >> 8)) & 0xff);
+    return b;
+}
+
+// uuencoded lines of data (45 bytes to an "M" line), the "`" line and "end".
+QByteArray uuencode(const QByteArray &data, const QByteArray &beginLine = "begin 644 file.bin")
+{
+    const auto enc = [](int v) { return char(v == 0 ? '`' : v + 0x20); };
+    QByteArray out = beginLine + '\n';
+    for (qsizetype pos = 0; pos < data.size(); pos += 45) {
+        const QByteArray chunk = data.mid(pos, 45);
+        out += enc(int(chunk.size()));
+        for (qsizetype i = 0; i < chunk.size(); i += 3) {
+            const uchar a = uchar(chunk[i]);
+            const uchar b = i + 1 < chunk.size() ? uchar(chunk[i + 1]) : 0;
+            const uchar c = i + 2 < chunk.size() ? uchar(chunk[i + 2]) : 0;
+            out += enc(a >> 2);
+            out += enc(((a << 4) | (b >> 4)) & 63);
+            out += enc(((b << 2) | (c >> 6)) & 63);
+            out += enc(c & 63);
+        }
+        out += '\n';
+    }
+    out += "`\nend\n";
+    return out;
+}
+
+// yEnc data lines of at most lineLength encoded bytes each.
+QByteArray yencLines(const QByteArray &data, int lineLength = 128)
+{
+    QByteArray out;
+    int onLine = 0;
+    for (char byte : data) {
+        const uchar o = uchar(uchar(byte) + 42);
+        if (o == 0 || o == '\n' || o == '\r' || o == '=') {
+            out += '=';
+            out += char(o + 64);
+        } else {
+            out += char(o);
+        }
+        if (++onLine >= lineLength) {
+            out += '\n';
+            onLine = 0;
+        }
+    }
+    if (onLine)
+        out += '\n';
+    return out;
+}
+
+QByteArray yencBlock(const QByteArray &data, const QByteArray &name)
+{
+    const QByteArray size = QByteArray::number(data.size());
+    return "=ybegin line=128 size=" + size + " name=" + name + '\n' + yencLines(data)
+        + "=yend size=" + size + " crc32=00000000\n";
+}
+
+} // namespace
+
+class tst_BodyParsers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void multipart_data();
+    void multipart();
+    void multipartCorpus();
+
+    void uuencode_data();
+    void uuencode();
+    void uuencodeFileRanges();
+    void uuencodePieces_data();
+    void uuencodePieces();
+    void uuencodeMiddlePiece();
+    void uuencodeSample();
+
+    void yencNumber_data();
+    void yencNumber();
+    void yenc_data();
+    void yenc();
+    void yencParts_data();
+    void yencParts();
+    void yencSample();
+};
+
+void tst_BodyParsers::multipart_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QByteArray>("preamble");
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QByteArray>("epilogue");
+    using L = QList<QByteArray>;
+
+    QTest::newRow("the written layout")
+        << QByteArray("pre\n--b\nH: 1\n\nA\n--b\n\nB\n--b--\nepi\n") << true << QByteArray("pre")
+        << L { "H: 1\n\nA", "\nB" } << QByteArray("epi\n");
+    QTest::newRow("delimiter first")
+        << QByteArray("--b\nA\n--b--\n") << true << QByteArray() << L { "A" } << QByteArray();
+    QTest::newRow("after a single LF")
+        << QByteArray("\n--b\nA\n--b--") << true << QByteArray() << L { "A" } << QByteArray();
+    QTest::newRow("mid-line is no delimiter")
+        << QByteArray("x--b y\n--b\nA --b\n--b--\n") << true << QByteArray("x--b y")
+        << L { "A --b" } << QByteArray();
+    QTest::newRow("only the prefix counts") << QByteArray("--bxyz\nA\n--b-x\nB\n--b--\n") << true
+                                            << QByteArray() << L { "A", "B" } << QByteArray();
+    QTest::newRow("closing first")
+        << QByteArray("--b--\n--b\nA\n") << false << QByteArray() << L {} << QByteArray();
+    QTest::newRow("no delimiter") << QByteArray("just text\n") << false << QByteArray() << L {}
+                                  << QByteArray();
+    QTest::newRow("no closing delimiter") << QByteArray("--b\nA\n--b\nB\nmore") << true
+                                          << QByteArray() << L { "A", "B\nmore" } << QByteArray();
+    QTest::newRow("empty part") << QByteArray("--b\n--b\nA\n--b--\n") << true << QByteArray()
+                                << L { "", "A" } << QByteArray();
+    QTest::newRow("text after the closing delimiter")
+        << QByteArray("--b\nA\n--b-- dropped\nepi1\nepi2") << true << QByteArray() << L { "A" }
+        << QByteArray("epi1\nepi2");
+    QTest::newRow("delimiter without line end")
+        << QByteArray("pre\n--b") << false << QByteArray("pre") << L {} << QByteArray();
+    QTest::newRow("last delimiter without line end")
+        << QByteArray("--b\nA\n--b") << true << QByteArray() << L { "A" } << QByteArray();
+    QTest::newRow("CR is an ordinary byte")
+        << QByteArray("--b\r\nH: 1\r\n\r\nA\r\n--b--\r\n") << true << QByteArray()
+        << L { "H: 1\r\n\r\nA\r" } << QByteArray();
+}
+
+void tst_BodyParsers::multipart()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, result);
+    QFETCH(QByteArray, preamble);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QByteArray, epilogue);
+    MultipartSplitter splitter(body, "b");
+    QCOMPARE(splitter.parse(), result);
+    QCOMPARE(splitter.preamble(), preamble);
+    QCOMPARE(splitter.parts(), parts);
+    QCOMPARE(splitter.epilogue(), epilogue);
+}
+
+// Real multipart bodies come apart into parts that hold no delimiter line
+// and stand in the body as they were.
+void tst_BodyParsers::multipartCorpus()
+{
+    const QStringList files = QuelmTest::corpusMessages();
+    if (files.isEmpty())
+        QSKIP("no corpus");
+    int checked = 0;
+    for (const QString &file : files) {
+        QByteArray message = QuelmTest::readFile(file);
+        message.replace("\r\n", "\n");
+        const qsizetype split = message.indexOf("\n\n");
+        if (split < 0)
+            continue;
+        const QByteArray head = message.left(split + 1);
+        const QByteArray body = message.mid(split + 2);
+        const QByteArray type = headerValue(head, "Content-Type");
+        const qsizetype at = type.toLower().indexOf("boundary=");
+        if (!type.toLower().startsWith("multipart/") || at < 0)
+            continue;
+        QByteArray boundary = type.mid(at + 9);
+        if (boundary.startsWith('"'))
+            boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+        else
+            boundary = boundary.left(boundary.indexOf(';')).trimmed();
+        MultipartSplitter splitter(body, boundary);
+        if (!splitter.parse())
+            continue;
+        const QByteArray d = "\n--" + boundary;
+        qsizetype total = splitter.preamble().size() + splitter.epilogue().size();
+        for (const QByteArray &part : splitter.parts()) {
+            QVERIFY2(!part.startsWith(d.mid(1)) && !part.contains(d), qPrintable(file));
+            QVERIFY2(body.contains(part), qPrintable(file));
+            total += part.size();
+        }
+        QVERIFY2(total <= body.size(), qPrintable(file));
+        ++checked;
+    }
+    if (checked == 0)
+        QSKIP("no multipart message in the corpus");
+}
+
+void tst_BodyParsers::uuencode_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("fileNames");
+    QTest::addColumn<QList<QByteArray>>("decoded");
+    QTest::addColumn<QByteArray>("nonEncodedText");
+    using L = QList<QByteArray>;
+
+    const QByteArray big = patternData(20 * 45 + 17, 1);
+    const QByteArray small = patternData(100, 2);
+    const QByteArray other = patternData(60, 3);
+
+    QTest::newRow("one file") << "Hello,\n" + uuencode(big, "begin 644 photo.png") + "Bye.\n"
+                              << L { "photo.png" } << L { big } << QByteArray("Hello,\nBye.\n");
+    QTest::newRow("two files, a third without end") << "A\n" + uuencode(small, "begin 600 one.txt")
+            + "B\n" + uuencode(other, "begin 644 two.dat") + "C\nbegin 644 three\nM"
+            + "\n" << L { "one.txt", "two.dat" } << L { small, other }
+                                                    << QByteArray("A\nB\nC\nbegin 644 three\nM\n");
+    QTest::newRow("name keeps a CR")
+        << uuencode(small, "begin 644 f.txt\r") << L { "f.txt\r" } << L { small } << QByteArray();
+    QTest::newRow("short begin line has no name")
+        << uuencode(small, "begin 644") << L { "" } << L { small } << QByteArray();
+    QTest::newRow("mode with letters")
+        << "x\n" + uuencode(small, "begin 6a4 f") << L {} << L {} << QByteArray();
+    QTest::newRow("begin inside a line")
+        << "x " + uuencode(small, "begin 644 f") << L {} << L {} << QByteArray();
+    QTest::newRow("begin line without LF")
+        << QByteArray("text\nbegin 644 f.bin") << L {} << L {} << QByteArray();
+    QByteArray manyShort = uuencode(small, "begin 644 f");
+    manyShort.insert(manyShort.indexOf('\n') + 1, QByteArray("#0V%T\n").repeated(11));
+    QTest::newRow("11 lines not starting with M") << manyShort << L {} << L {} << QByteArray();
+    QTest::newRow("empty") << QByteArray() << L {} << L {} << QByteArray();
+}
+
+void tst_BodyParsers::uuencode()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, fileNames);
+    QFETCH(QList<QByteArray>, decoded);
+    QFETCH(QByteArray, nonEncodedText);
+    UuencodeScanner scanner(body, "From: a@b.example\n");
+    QCOMPARE(scanner.parse(), !fileNames.isEmpty());
+    QCOMPARE(scanner.fileNames(), fileNames);
+    QCOMPARE(scanner.blocks().size(), decoded.size());
+    QCOMPARE(scanner.mimeTypes().size(), decoded.size());
+    QCOMPARE(scanner.fileRanges().size(), decoded.size());
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        // The block holds the encoded lines, through the LF before "end".
+        QVERIFY(scanner.blocks()[i].endsWith("`\n"));
+        QVERIFY(!scanner.blocks()[i].contains("begin"));
+        QCOMPARE(Tarnel::uudecode(scanner.fileText(i)), decoded[i]);
+    }
+    if (!fileNames.isEmpty())
+        QCOMPARE(scanner.nonEncodedText(), nonEncodedText);
+    QCOMPARE(scanner.partNumber(), -1);
+    QCOMPARE(scanner.partTotal(), -1);
+}
+
+void tst_BodyParsers::uuencodeFileRanges()
+{
+    // Each file's own range: its begin line through its end line, so that
+    // every file can be decoded on its own.
+    const QByteArray first = patternData(200, 4);
+    const QByteArray second = patternData(90, 5);
+    const QByteArray f1 = uuencode(first, "begin 644 a.bin");
+    const QByteArray f2 = uuencode(second, "begin 644 b.bin");
+    const QByteArray body = "intro\n" + f1 + "between\n" + f2 + "end of text";
+    UuencodeScanner scanner(body, QByteArray());
+    QVERIFY(scanner.parse());
+    QCOMPARE(scanner.fileRanges().size(), 2);
+    QCOMPARE(scanner.fileRanges()[0].begin, 6);
+    QCOMPARE(scanner.fileText(0), f1);
+    QCOMPARE(scanner.fileText(1), f2);
+    QCOMPARE(scanner.fileRanges()[1].begin, body.indexOf("begin 644 b.bin"));
+    QCOMPARE(Tarnel::uudecode(scanner.fileText(1)), second);
+    QCOMPARE(scanner.mimeTypes(),
+             QList<QByteArray>({ "application/octet-stream", "application/octet-stream" }));
+    QCOMPARE(scanner.nonEncodedText(), QByteArray("intro\nbetween\nend of text"));
+
+    // An end line without a line end closes the last range at the body's end.
+    const QByteArray cut = f1.chopped(1);
+    UuencodeScanner last(cut, QByteArray());
+    QVERIFY(last.parse());
+    QCOMPARE(last.fileText(0), cut);
+}
+
+void tst_BodyParsers::uuencodePieces_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("mLines");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("partNumber");
+    QTest::addColumn<int>("partTotal");
+    QTest::newRow("no Subject, 15 M-lines")
+        << QByteArray("From: a@b.example\n") << 15 << true << -1 << -1;
+    QTest::newRow("no Subject, 14 M-lines")
+        << QByteArray("From: a@b.example\n") << 14 << false << -1 << -1;
+    QTest::newRow("Subject with a count")
+        << QByteArray("Subject: pic.jpg (2/5) yes\n") << 15 << true << 2 << 5;
+    QTest::newRow("folded Subject with a count")
+        << QByteArray("Subject: pic.jpg\n (03/12)\n") << 15 << true << 3 << 12;
+    QTest::newRow("Subject without a count")
+        << QByteArray("Subject: pictures 2 of 5\n") << 15 << false << -1 << -1;
+}
+
+void tst_BodyParsers::uuencodePieces()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, mLines);
+    QFETCH(bool, taken);
+    QFETCH(int, partNumber);
+    QFETCH(int, partTotal);
+    // The first piece of a split file: begin line, M-lines, but no end.
+    QByteArray encoded = uuencode(patternData(mLines * 45, 6), "begin 644 pic.jpg");
+    encoded.truncate(encoded.indexOf("`\nend"));
+    const QByteArray body = "intro\n" + encoded;
+    UuencodeScanner scanner(body, head);
+    QCOMPARE(scanner.parse(), taken);
+    QCOMPARE(scanner.partNumber(), partNumber);
+    QCOMPARE(scanner.partTotal(), partTotal);
+    if (taken) {
+        QCOMPARE(scanner.blocks().size(), 1);
+        QCOMPARE(scanner.fileNames()[0], QByteArray("pic.jpg"));
+        QCOMPARE(scanner.mimeTypes()[0], QByteArray("image/jpeg"));
+        // A block without end leaves the scan where it was: all the text stays.
+        QCOMPARE(scanner.nonEncodedText(), "intro\n" + body);
+        QCOMPARE(scanner.fileText(0), encoded);
+    }
+}
+
+void tst_BodyParsers::uuencodeMiddlePiece()
+{
+    // Neither begin nor end line: only M-lines and the piece count.
+    QByteArray encoded = uuencode(patternData(20 * 45, 9));
+    encoded = encoded.mid(encoded.indexOf('\n') + 1);
+    encoded.truncate(encoded.indexOf("`\nend"));
+    UuencodeScanner scanner(encoded, "Subject: [03/07] pic.jpg\n");
+    QVERIFY(scanner.parse());
+    QCOMPARE(scanner.partNumber(), 3);
+    QCOMPARE(scanner.partTotal(), 7);
+    QCOMPARE(scanner.fileNames(), QList<QByteArray>({ QByteArray() }));
+    QCOMPARE(scanner.blocks(), QList<QByteArray>({ encoded }));
+    QCOMPARE(scanner.nonEncodedText(), encoded);
+    QCOMPARE(scanner.fileText(0), encoded);
+}
+
+void tst_BodyParsers::uuencodeSample()
+{
+    const QByteArray message
+        = QuelmTest::readFile(QStringLiteral(QUELM_SAMPLES_DIR "/uuencoded.eml"));
+    if (message.isEmpty())
+        QSKIP("sample missing");
+    const qsizetype split = message.indexOf("\n\n");
+    UuencodeScanner scanner(message.mid(split + 2), message.left(split + 1));
+    QVERIFY(scanner.parse());
+    QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "figures.csv", "notes.txt" }));
+    QCOMPARE(scanner.mimeTypes(), QList<QByteArray>({ "text/csv", "text/plain" }));
+    const QByteArray figures = Tarnel::uudecode(scanner.fileText(0));
+    const QByteArray notes = Tarnel::uudecode(scanner.fileText(1));
+    QVERIFY2(figures.startsWith("Quarterly figures"), figures.constData());
+    QVERIFY2(notes.startsWith("Meeting notes"), notes.constData());
+    QVERIFY(!figures.contains("Meeting"));
+}
+
+void tst_BodyParsers::yencNumber_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("value");
+    QTest::newRow("blank after") << QByteArray("=yend size=584 crc32=1") << QByteArray("size")
+                                 << true << 584;
+    QTest::newRow("nothing after")
+        << QByteArray("=yend size=584") << QByteArray("size") << false << 0;
+    QTest::newRow("LF after") << QByteArray("=yend size=584\n") << QByteArray("size") << true
+                              << 584;
+    QTest::newRow("CR after") << QByteArray("=yend size=7\r\n") << QByteArray("size") << true << 7;
+    QTest::newRow("TAB after") << QByteArray("line=128\tsize=3\n") << QByteArray("line") << true
+                               << 128;
+    QTest::newRow("end of a longer key")
+        << QByteArray("=ypart pend=5 end=7\n") << QByteArray("end") << true << 5;
+    QTest::newRow("first occurrence") << QByteArray("=ybegin size=10 name=a\n=ypart size=3\n")
+                                      << QByteArray("size") << true << 10;
+    QTest::newRow("not a number") << QByteArray("size=abc\n") << QByteArray("size") << false << 0;
+    QTest::newRow("empty value") << QByteArray("size= x\n") << QByteArray("size") << false << 0;
+    QTest::newRow("after the last =")
+        << QByteArray("size=12=34 ") << QByteArray("size") << true << 34;
+    QTest::newRow("does not convert") << QByteArray("size=12x ") << QByteArray("size") << true << 0;
+    QTest::newRow("absent") << QByteArray("line=128\n") << QByteArray("size") << false << 0;
+    QTest::newRow("key without =") << QByteArray("size 5\n") << QByteArray("size") << false << 0;
+}
+
+void tst_BodyParsers::yencNumber()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, found);
+    QFETCH(int, value);
+    int v = -99;
+    QCOMPARE(Quelm::yencNumber(lines, key, v), found);
+    if (found)
+        QCOMPARE(v, value);
+    else
+        QCOMPARE(v, -99);
+}
+
+void tst_BodyParsers::yenc_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("decoded");
+    QTest::addColumn<QList<QByteArray>>("fileNames");
+    QTest::addColumn<QByteArray>("nonEncodedText");
+    using L = QList<QByteArray>;
+
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += char(i);
+    const QByteArray big = patternData(1000, 7);
+
+    QTest::newRow("every byte") << "Text\n" + yencBlock(all, "all.bin") + "After\n"
+                                << L { all } << L { "all.bin" } << QByteArray("Text\nAfter\n");
+    QTest::newRow("two blocks") << yencBlock(big, "a.png") + "mid\n" + yencBlock(all, "b b.txt")
+                                << L { big, all } << L { "a.png", "b b.txt" }
+                                << QByteArray("mid\n");
+    QTest::newRow("escapes") << QByteArray("=ybegin line=128 size=3 name=z\n*=j=}\n=yend size=3 \n")
+                             << L { QByteArray("\0\0\x13", 3) } << L { "z" } << QByteArray();
+    QTest::newRow("size last on the end line")
+        << QByteArray("=ybegin line=128 size=2 name=z\nkl\n=yend size=2\n") << L { "AB" }
+        << L { "z" } << QByteArray();
+    QTest::newRow("CRLF lines of the announced length")
+        << QByteArray("=ybegin line=2 size=3 name=z\r\nkl\r\nm\r\n=yend size=3\r\n") << L { "ABC" }
+        << L { "z" } << QByteArray();
+    QTest::newRow("CR inside a line")
+        << QByteArray("=ybegin line=4 size=3 name=z\nk\rlm\n=yend size=3\n") << L {} << L {}
+        << QByteArray();
+    QTest::newRow("end size differs")
+        << QByteArray("=ybegin line=128 size=2 name=z\nkl\n=yend size=3\n") << L {} << L {}
+        << QByteArray();
+    QTest::newRow("more data than announced")
+        << QByteArray("=ybegin line=128 size=2 name=z\nklm\n=yend size=2\n") << L {} << L {}
+        << QByteArray();
+    QTest::newRow("size beyond the body")
+        << QByteArray("=ybegin line=128 size=2000000000 name=z\nkl\n=yend size=2000000000\n")
+        << L {} << L {} << QByteArray();
+    QTest::newRow("end line without LF")
+        << QByteArray("=ybegin line=128 size=2 name=z\nkl\n=yend size=2 ") << L {} << L {}
+        << QByteArray();
+    QTest::newRow("no name") << QByteArray("=ybegin line=128 size=2\nkl\n=yend size=2\n") << L {}
+                             << L {} << QByteArray();
+    QTest::newRow("no line length")
+        << QByteArray("=ybegin size=2 name=z\nkl\n=yend size=2\n") << L {} << L {} << QByteArray();
+    QTest::newRow("not at a line start")
+        << QByteArray("x =ybegin line=128 size=2 name=z\nkl\n=yend size=2\n") << L {} << L {}
+        << QByteArray();
+    QTest::newRow("good block, then a bad one")
+        << yencBlock(all, "a") + "t\n=ybegin line=128 size=9 name=b\nkl\n=yend size=9\n"
+        << L { all } << L { "a" }
+        << QByteArray("t\n=ybegin line=128 size=9 name=b\nkl\n=yend size=9\n");
+    QTest::newRow("escape at the very end")
+        << QByteArray("=ybegin line=128 size=2 name=z\nk=") << L {} << L {} << QByteArray();
+}
+
+void tst_BodyParsers::yenc()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, decoded);
+    QFETCH(QList<QByteArray>, fileNames);
+    QFETCH(QByteArray, nonEncodedText);
+    YencScanner scanner(body);
+    QCOMPARE(scanner.parse(), !decoded.isEmpty());
+    QCOMPARE(scanner.blocks(), decoded);
+    QCOMPARE(scanner.fileNames(), fileNames);
+    QCOMPARE(scanner.mimeTypes().size(), decoded.size());
+    if (!decoded.isEmpty())
+        QCOMPARE(scanner.nonEncodedText(), nonEncodedText);
+    QCOMPARE(scanner.partNumber(), -1);
+}
+
+void tst_BodyParsers::yencParts_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("partNumber");
+    QTest::addColumn<int>("partTotal");
+    QTest::newRow("whole file in one piece")
+        << QByteArray("=ybegin part=1 line=128 size=1000 name=a.bin\n=ypart begin=1 end=1000\n")
+        << qsizetype(1000) << true << 1 << 1;
+    QTest::newRow("second of five") << QByteArray("=ybegin part=2 total=5 line=128 size=5000 "
+                                                  "name=a.bin\n=ypart begin=1001 end=2000\n")
+                                    << qsizetype(1000) << true << 2 << 5;
+    QTest::newRow("no total") << QByteArray("=ybegin part=2 line=128 size=5000 name=a.bin\n"
+                                            "=ypart begin=1001 end=2000\n")
+                              << qsizetype(1000) << true << 2 << 3;
+    QTest::newRow("piece larger than the body")
+        << QByteArray("=ybegin part=2 line=128 size=5000 name=a.bin\n=ypart begin=1 "
+                      "end=2000000000\n")
+        << qsizetype(1000) << false << 2 << 3;
+    QTest::newRow("end before begin") << QByteArray("=ybegin part=2 line=128 size=5000 name=a\n"
+                                                    "=ypart begin=2000 end=1\n")
+                                      << qsizetype(1000) << false << 2 << 3;
+    QTest::newRow("no begin on the part line")
+        << QByteArray("=ybegin part=2 line=128 size=5000 name=a\n=ypart end=2000\n")
+        << qsizetype(1000) << false << 2 << -1;
+}
+
+void tst_BodyParsers::yencParts()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qsizetype, pieceSize);
+    QFETCH(bool, taken);
+    QFETCH(int, partNumber);
+    QFETCH(int, partTotal);
+    const QByteArray data = patternData(pieceSize, 8);
+    const QByteArray body = header + yencLines(data) + "=yend size=" + QByteArray::number(pieceSize)
+        + " part=" + QByteArray::number(partNumber) + '\n';
+    YencScanner scanner(body);
+    QCOMPARE(scanner.parse(), taken);
+    QCOMPARE(scanner.partNumber(), partNumber);
+    QCOMPARE(scanner.partTotal(), partTotal);
+    if (taken) {
+        QCOMPARE(scanner.blocks(), QList<QByteArray>({ data }));
+        QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "a.bin" }));
+    }
+}
+
+void tst_BodyParsers::yencSample()
+{
+    const QByteArray message = QuelmTest::readFile(QStringLiteral(QUELM_SAMPLES_DIR "/yenc.eml"));
+    if (message.isEmpty())
+        QSKIP("sample missing");
+    YencScanner scanner(message.mid(message.indexOf("\n\n") + 2));
+    QVERIFY(scanner.parse());
+    QByteArray expected;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 256; ++i)
+            expected += char(i);
+    }
+    QCOMPARE(scanner.blocks(), QList<QByteArray>({ expected }));
+    QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "table.bin" }));
+    QCOMPARE(scanner.nonEncodedText(), QByteArray("Test data follows.\n\n"));
+}
+
+QTEST_APPLESS_MAIN(tst_BodyParsers)
+
+#include "tst_bodyparsers.moc"
