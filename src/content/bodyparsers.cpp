@@ -112,12 +112,17 @@ EncodedTextScanner::~EncodedTextScanner() = default;
 
 void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &block)
 {
-    static const QMimeDatabase db;
+    // A name without a known extension costs the database a walk over all
+    // its patterns, so each name is looked up once per body.
+    auto it = m_mimeTypeCache.constFind(fileName);
+    if (it == m_mimeTypeCache.cend()) {
+        static const QMimeDatabase db;
+        const QMimeType type
+            = db.mimeTypeForFile(QString::fromUtf8(fileName), QMimeDatabase::MatchExtension);
+        it = m_mimeTypeCache.insert(fileName, type.name().toUtf8());
+    }
     m_fileNames.append(fileName);
-    m_mimeTypes.append(
-        db.mimeTypeForFile(QString::fromUtf8(fileName), QMimeDatabase::MatchExtension)
-            .name()
-            .toUtf8());
+    m_mimeTypes.append(*it);
     m_blocks.append(block);
 }
 
@@ -177,18 +182,17 @@ bool UuencodeScanner::parse()
             break;
 
         // Encoded lines start with "M" (45 bytes); a few shorter ones may stand
-        // at the end of a file, but not many.
-        int lines = 0;
-        int mLines = 0;
-        for (qsizetype i = blockStart; i + 1 < blockEnd; ++i) {
+        // at the end of a file, but not many. The first line counts too, so a
+        // small file with a single M-line is found.
+        int lines = 1;
+        int mLines = s[blockStart] == 'M' ? 1 : 0;
+        for (qsizetype i = blockStart; i + 1 < blockEnd && lines - mLines <= 10; ++i) {
             i = s.indexOf('\n', i);
             if (i < 0 || i + 1 >= blockEnd)
                 break;
             ++lines;
             if (s[i + 1] == 'M')
                 ++mLines;
-            if (lines - mLines > 10)
-                break;
         }
         if (mLines < 1 || lines - mLines > 10 || !(complete || mLines >= 15))
             break;
@@ -200,7 +204,10 @@ bool UuencodeScanner::parse()
                 break;
         }
 
-        if (beginPos >= 1)
+        // A block without end line runs to the end of the body, and the scan
+        // stops without moving on: the text from currentPos, the block
+        // included, is added once at the end.
+        if (beginPos >= 1 && seenEnd)
             m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
         QByteArray fileName;
         if (seenBegin)

@@ -7,6 +7,7 @@
 // never look outside the body. Each is used once: construct, parse(), read.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 namespace Quelm {
@@ -70,6 +71,9 @@ protected:
     QList<QByteArray> m_mimeTypes;
     int m_partNumber = -1;
     int m_partTotal = -1;
+
+private:
+    QHash<QByteArray, QByteArray> m_mimeTypeCache;
 };
 
 // Finds uuencoded files ("begin" ... "end") in a plain-text body, or

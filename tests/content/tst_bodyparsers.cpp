@@ -1,5 +1,5 @@
 #include "bodyparsers_p.h"
-#include "headerparsing.h"
+#include "headerparsing_p.h"
 #include "tarnel_p.h"
 #include "testutil.h"
 
@@ -18,7 +18,7 @@ QByteArray patternData(qsizetype n, int seed = 0)
 }
 
 // uuencoded lines of data (45 bytes to an "M" line), the "`" line and "end".
-QByteArray uuencode(const QByteArray &data, const QByteArray &beginLine = "begin 644 file.bin")
+QByteArray uuencodeFile(const QByteArray &data, const QByteArray &beginLine = "begin 644 file.bin")
 {
     const auto enc = [](int v) { return char(v == 0 ? '`' : v + 0x20); };
     QByteArray out = beginLine + '\n';
@@ -96,6 +96,7 @@ private Q_SLOTS:
     void yencParts_data();
     void yencParts();
     void yencSample();
+    void hostileBodies();
 };
 
 void tst_BodyParsers::multipart_data()
@@ -153,8 +154,30 @@ void tst_BodyParsers::multipart()
     QCOMPARE(splitter.epilogue(), epilogue);
 }
 
+// The text scanners on any body: what they keep and the file ranges they
+// report stay within the body, in order.
+static void checkTextScanners(const QByteArray &body, const QByteArray &head, const QString &file)
+{
+    UuencodeScanner uu(body, head);
+    if (uu.parse()) {
+        QVERIFY2(uu.nonEncodedText().size() <= body.size(), qPrintable(file));
+        qsizetype last = 0;
+        for (const UuencodeScanner::FileRange &r : uu.fileRanges()) {
+            QVERIFY2(last <= r.begin && r.begin < r.end && r.end <= body.size(), qPrintable(file));
+            last = r.end;
+        }
+    }
+    YencScanner yenc(body);
+    if (yenc.parse()) {
+        QVERIFY2(yenc.nonEncodedText().size() <= body.size(), qPrintable(file));
+        for (const QByteArray &block : yenc.blocks())
+            QVERIFY2(block.size() <= body.size(), qPrintable(file));
+    }
+}
+
 // Real multipart bodies come apart into parts that hold no delimiter line
-// and stand in the body as they were.
+// and stand in the body as they were; the text scanners read every body
+// without harm.
 void tst_BodyParsers::multipartCorpus()
 {
     const QStringList files = QuelmTest::corpusMessages();
@@ -169,6 +192,9 @@ void tst_BodyParsers::multipartCorpus()
             continue;
         const QByteArray head = message.left(split + 1);
         const QByteArray body = message.mid(split + 2);
+        checkTextScanners(body, head, file);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray type = headerValue(head, "Content-Type");
         const qsizetype at = type.toLower().indexOf("boundary=");
         if (!type.toLower().startsWith("multipart/") || at < 0)
@@ -207,25 +233,33 @@ void tst_BodyParsers::uuencode_data()
     const QByteArray small = patternData(100, 2);
     const QByteArray other = patternData(60, 3);
 
-    QTest::newRow("one file") << "Hello,\n" + uuencode(big, "begin 644 photo.png") + "Bye.\n"
+    QTest::newRow("one file") << "Hello,\n" + uuencodeFile(big, "begin 644 photo.png") + "Bye.\n"
                               << L { "photo.png" } << L { big } << QByteArray("Hello,\nBye.\n");
-    QTest::newRow("two files, a third without end") << "A\n" + uuencode(small, "begin 600 one.txt")
-            + "B\n" + uuencode(other, "begin 644 two.dat") + "C\nbegin 644 three\nM"
-            + "\n" << L { "one.txt", "two.dat" } << L { small, other }
-                                                    << QByteArray("A\nB\nC\nbegin 644 three\nM\n");
-    QTest::newRow("name keeps a CR")
-        << uuencode(small, "begin 644 f.txt\r") << L { "f.txt\r" } << L { small } << QByteArray();
+    QTest::newRow("two files, a third without end")
+        << "A\n" + uuencodeFile(small, "begin 600 one.txt") + "B\n"
+            + uuencodeFile(other, "begin 644 two.dat") + "C\nbegin 644 three\nM" + "\n"
+        << L { "one.txt", "two.dat" } << L { small, other }
+        << QByteArray("A\nB\nC\nbegin 644 three\nM\n");
+    QTest::newRow("name keeps a CR") << uuencodeFile(small, "begin 644 f.txt\r") << L { "f.txt\r" }
+                                     << L { small } << QByteArray();
     QTest::newRow("short begin line has no name")
-        << uuencode(small, "begin 644") << L { "" } << L { small } << QByteArray();
+        << uuencodeFile(small, "begin 644") << L { "" } << L { small } << QByteArray();
     QTest::newRow("mode with letters")
-        << "x\n" + uuencode(small, "begin 6a4 f") << L {} << L {} << QByteArray();
+        << "x\n" + uuencodeFile(small, "begin 6a4 f") << L {} << L {} << QByteArray();
     QTest::newRow("begin inside a line")
-        << "x " + uuencode(small, "begin 644 f") << L {} << L {} << QByteArray();
+        << "x " + uuencodeFile(small, "begin 644 f") << L {} << L {} << QByteArray();
     QTest::newRow("begin line without LF")
         << QByteArray("text\nbegin 644 f.bin") << L {} << L {} << QByteArray();
-    QByteArray manyShort = uuencode(small, "begin 644 f");
-    manyShort.insert(manyShort.indexOf('\n') + 1, QByteArray("#0V%T\n").repeated(11));
-    QTest::newRow("11 lines not starting with M") << manyShort << L {} << L {} << QByteArray();
+    // With the short last line and the "`" line: ten lines without "M" are
+    // accepted, eleven are not.
+    for (int extra : { 8, 9 }) {
+        QByteArray body = uuencodeFile(small, "begin 644 f");
+        body.insert(body.indexOf('\n') + 1, QByteArray("#0V%T\n").repeated(extra));
+        const bool taken = extra == 8;
+        QTest::addRow("%d lines not starting with M", extra + 2)
+            << body << (taken ? L { "f" } : L {})
+            << (taken ? L { QByteArray("Cat").repeated(extra) + small } : L {}) << QByteArray();
+    }
     QTest::newRow("empty") << QByteArray() << L {} << L {} << QByteArray();
 }
 
@@ -259,8 +293,8 @@ void tst_BodyParsers::uuencodeFileRanges()
     // every file can be decoded on its own.
     const QByteArray first = patternData(200, 4);
     const QByteArray second = patternData(90, 5);
-    const QByteArray f1 = uuencode(first, "begin 644 a.bin");
-    const QByteArray f2 = uuencode(second, "begin 644 b.bin");
+    const QByteArray f1 = uuencodeFile(first, "begin 644 a.bin");
+    const QByteArray f2 = uuencodeFile(second, "begin 644 b.bin");
     const QByteArray body = "intro\n" + f1 + "between\n" + f2 + "end of text";
     UuencodeScanner scanner(body, QByteArray());
     QVERIFY(scanner.parse());
@@ -308,7 +342,7 @@ void tst_BodyParsers::uuencodePieces()
     QFETCH(int, partNumber);
     QFETCH(int, partTotal);
     // The first piece of a split file: begin line, M-lines, but no end.
-    QByteArray encoded = uuencode(patternData(mLines * 45, 6), "begin 644 pic.jpg");
+    QByteArray encoded = uuencodeFile(patternData(mLines * 45, 6), "begin 644 pic.jpg");
     encoded.truncate(encoded.indexOf("`\nend"));
     const QByteArray body = "intro\n" + encoded;
     UuencodeScanner scanner(body, head);
@@ -319,8 +353,9 @@ void tst_BodyParsers::uuencodePieces()
         QCOMPARE(scanner.blocks().size(), 1);
         QCOMPARE(scanner.fileNames()[0], QByteArray("pic.jpg"));
         QCOMPARE(scanner.mimeTypes()[0], QByteArray("image/jpeg"));
-        // A block without end leaves the scan where it was: all the text stays.
-        QCOMPARE(scanner.nonEncodedText(), "intro\n" + body);
+        // A block without end leaves the scan where it was: all the text stays,
+        // the text before the block only once.
+        QCOMPARE(scanner.nonEncodedText(), body);
         QCOMPARE(scanner.fileText(0), encoded);
     }
 }
@@ -328,7 +363,7 @@ void tst_BodyParsers::uuencodePieces()
 void tst_BodyParsers::uuencodeMiddlePiece()
 {
     // Neither begin nor end line: only M-lines and the piece count.
-    QByteArray encoded = uuencode(patternData(20 * 45, 9));
+    QByteArray encoded = uuencodeFile(patternData(20 * 45, 9));
     encoded = encoded.mid(encoded.indexOf('\n') + 1);
     encoded.truncate(encoded.indexOf("`\nend"));
     UuencodeScanner scanner(encoded, "Subject: [03/07] pic.jpg\n");
@@ -535,7 +570,33 @@ void tst_BodyParsers::yencSample()
     }
     QCOMPARE(scanner.blocks(), QList<QByteArray>({ expected }));
     QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "table.bin" }));
-    QCOMPARE(scanner.nonEncodedText(), QByteArray("Test data follows.\n\n"));
+    QCOMPARE(scanner.nonEncodedText(), QByteArray("Test data follows.\n\n\n"));
+}
+
+// Bodies made to provoke repeated searches finish in one pass each (a scan
+// that went back over the body would take hours here).
+void tst_BodyParsers::hostileBodies()
+{
+    const int n = 100000;
+    UuencodeScanner digitless("begin x\n" + QByteArray("begin abc\nend\n").repeated(n), {});
+    QVERIFY(!digitless.parse());
+
+    UuencodeScanner many(QByteArray("begin 644 f\nM\nend\n").repeated(n), {});
+    QVERIFY(many.parse());
+    QCOMPARE(many.blocks().size(), n);
+    QCOMPARE(many.fileRanges().last().end, qsizetype(n) * 18);
+
+    UuencodeScanner noEnd("begin 644 f\n" + QByteArray("M\n").repeated(n), {});
+    QVERIFY(noEnd.parse());
+
+    YencScanner yenc(QByteArray("=ybegin line=1 size=1 name=a\nk\n=yend size=1\n").repeated(n));
+    QVERIFY(yenc.parse());
+    QCOMPARE(yenc.blocks().size(), n);
+
+    const QByteArray parts = "--b\n" + QByteArray("x--b\n--b\n").repeated(n) + "--b--\n";
+    MultipartSplitter splitter(parts, "b");
+    QVERIFY(splitter.parse());
+    QCOMPARE(splitter.parts().size(), n + 1);
 }
 
 QTEST_APPLESS_MAIN(tst_BodyParsers)
