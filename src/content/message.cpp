@@ -1,6 +1,7 @@
 #include "message.h"
 #include "addressheaders.h"
 #include "dateheader.h"
+#include "identheaders.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
 
@@ -32,7 +33,18 @@ QUELM_DEFINE_ACCESSOR(Message, bcc, Headers::Bcc)
 QUELM_DEFINE_ACCESSOR(Message, subject, Headers::Subject)
 QUELM_DEFINE_ACCESSOR(Message, organization, Headers::Organization)
 QUELM_DEFINE_ACCESSOR(Message, userAgent, Headers::UserAgent)
+QUELM_DEFINE_ACCESSOR(Message, messageID, Headers::MessageID)
+QUELM_DEFINE_ACCESSOR(Message, references, Headers::References)
+QUELM_DEFINE_ACCESSOR(Message, inReplyTo, Headers::InReplyTo)
 // End of message header accessors
+
+QByteArray Message::assembleHeaders()
+{
+    date(true);
+    from(true);
+    header<Headers::MIMEVersion>(true)->from7BitString("1.0");
+    return Content::assembleHeaders();
+}
 
 Content *Message::mainBodyPart(const QByteArray &type)
 {
@@ -77,8 +89,19 @@ NewsArticle::NewsArticle() = default;
 NewsArticle::~NewsArticle() = default;
 
 // News header accessors
+QUELM_DEFINE_ACCESSOR(NewsArticle, newsgroups, Headers::Newsgroups)
+QUELM_DEFINE_ACCESSOR(NewsArticle, followUpTo, Headers::FollowUpTo)
+QUELM_DEFINE_ACCESSOR(NewsArticle, control, Headers::Control)
+QUELM_DEFINE_ACCESSOR(NewsArticle, supersedes, Headers::Supersedes)
+QUELM_DEFINE_ACCESSOR(NewsArticle, lines, Headers::Lines)
 QUELM_DEFINE_ACCESSOR(NewsArticle, mailCopiesTo, Headers::MailCopiesTo)
 // End of news header accessors
+
+QByteArray NewsArticle::assembleHeaders()
+{
+    lines(true);
+    return Message::assembleHeaders();
+}
 
 #undef QUELM_DEFINE_ACCESSOR
 

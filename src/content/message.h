@@ -21,6 +21,14 @@ class Subject;
 class Organization;
 class UserAgent;
 class MailCopiesTo;
+class MessageID;
+class References;
+class InReplyTo;
+class Newsgroups;
+class FollowUpTo;
+class Control;
+class Supersedes;
+class Lines;
 } // namespace Headers
 
 // The top-level content of a mail message: a Content with accessors for the
@@ -53,6 +61,12 @@ public:
     Headers::Organization *organization() const;
     Headers::UserAgent *userAgent(bool create);
     Headers::UserAgent *userAgent() const;
+    Headers::MessageID *messageID(bool create);
+    Headers::MessageID *messageID() const;
+    Headers::References *references(bool create);
+    Headers::References *references() const;
+    Headers::InReplyTo *inReplyTo(bool create);
+    Headers::InReplyTo *inReplyTo() const;
     // End of message header accessors
 
     // The part that carries the main body: down the first parts of the
@@ -64,6 +78,11 @@ public:
 
     // "message/rfc822"
     static QString mimeType();
+
+protected:
+    // Makes sure Date and From exist (created empty, so not written until
+    // filled) and sets MIME-Version to 1.0, then writes the header block.
+    QByteArray assembleHeaders() override;
 };
 
 // A news article: a Message with the accessors of news headers.
@@ -74,9 +93,24 @@ public:
     ~NewsArticle() override;
 
     // News header accessors
+    Headers::Newsgroups *newsgroups(bool create);
+    Headers::Newsgroups *newsgroups() const;
+    Headers::FollowUpTo *followUpTo(bool create);
+    Headers::FollowUpTo *followUpTo() const;
+    Headers::Control *control(bool create);
+    Headers::Control *control() const;
+    Headers::Supersedes *supersedes(bool create);
+    Headers::Supersedes *supersedes() const;
+    Headers::Lines *lines(bool create);
+    Headers::Lines *lines() const;
     Headers::MailCopiesTo *mailCopiesTo(bool create);
     Headers::MailCopiesTo *mailCopiesTo() const;
     // End of news header accessors
+
+protected:
+    // Makes sure a Lines header exists, then completes the head as a Message
+    // does.
+    QByteArray assembleHeaders() override;
 };
 
 } // namespace Quelm

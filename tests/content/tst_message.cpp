@@ -1,5 +1,6 @@
 #include "addressheaders.h"
 #include "dateheader.h"
+#include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
@@ -76,6 +77,9 @@ class tst_Message : public QObject
 private Q_SLOTS:
     void accessorsCreateTheirOwnClass();
     void accessorsFindParsedHeaders();
+    void assembleCompletesHead_data();
+    void assembleCompletesHead();
+    void newsArticleAssembly();
     void mainBodyPart_data();
     void mainBodyPart();
     void mainBodyPartDeepChain();
@@ -89,13 +93,17 @@ void tst_Message::accessorsCreateTheirOwnClass()
     QVERIFY(a.headers().isEmpty());
 
     const QList<Headers::Base *> created = {
-        a.date(true),         a.from(true),      a.sender(true),       a.replyTo(true),
-        a.to(true),           a.cc(true),        a.bcc(true),          a.subject(true),
-        a.organization(true), a.userAgent(true), a.mailCopiesTo(true),
+        a.date(true),         a.from(true),       a.sender(true),       a.replyTo(true),
+        a.to(true),           a.cc(true),         a.bcc(true),          a.subject(true),
+        a.organization(true), a.userAgent(true),  a.messageID(true),    a.references(true),
+        a.inReplyTo(true),    a.newsgroups(true), a.followUpTo(true),   a.control(true),
+        a.supersedes(true),   a.lines(true),      a.mailCopiesTo(true),
     };
     const QList<QByteArray> names = {
-        "Date",    "From",         "Sender",     "Reply-To",       "To", "Cc", "Bcc",
-        "Subject", "Organization", "User-Agent", "Mail-Copies-To",
+        "Date",       "From",       "Sender",      "Reply-To",       "To",
+        "Cc",         "Bcc",        "Subject",     "Organization",   "User-Agent",
+        "Message-ID", "References", "In-Reply-To", "Newsgroups",     "Followup-To",
+        "Control",    "Supersedes", "Lines",       "Mail-Copies-To",
     };
     // Each was appended in call order and carries its own header name.
     QCOMPARE(a.headers(), created);
@@ -105,8 +113,10 @@ void tst_Message::accessorsCreateTheirOwnClass()
     // The const forms find the same objects and a second create makes none.
     const NewsArticle &ca = a;
     const QList<Headers::Base *> found = {
-        ca.date(), ca.from(),    ca.sender(),       ca.replyTo(),   ca.to(),           ca.cc(),
-        ca.bcc(),  ca.subject(), ca.organization(), ca.userAgent(), ca.mailCopiesTo(),
+        ca.date(),      ca.from(),       ca.sender(),    ca.replyTo(),      ca.to(),
+        ca.cc(),        ca.bcc(),        ca.subject(),   ca.organization(), ca.userAgent(),
+        ca.messageID(), ca.references(), ca.inReplyTo(), ca.newsgroups(),   ca.followUpTo(),
+        ca.control(),   ca.supersedes(), ca.lines(),     ca.mailCopiesTo(),
     };
     QCOMPARE(found, created);
     QCOMPARE(a.to(true), created.at(4));
@@ -129,6 +139,93 @@ void tst_Message::accessorsFindParsedHeaders()
     QCOMPARE(m.headers().size(), 3);
     // A header of another name is not taken for it.
     QVERIFY(!m.userAgent());
+}
+
+namespace {
+// A header of class T read from value, for building heads by hand.
+template<typename T> T *makeHeader(QByteArrayView value)
+{
+    auto *h = new T;
+    h->from7BitString(value);
+    return h;
+}
+} // namespace
+
+void tst_Message::assembleCompletesHead_data()
+{
+    QTest::addColumn<QByteArray>("mimeVersion"); // none when null
+    QTest::addColumn<bool>("filled"); // Date and From hold values
+    QTest::addColumn<QByteArray>("expectedHead");
+
+    QTest::newRow("empty message") << QByteArray() << false << QByteArray("MIME-Version: 1.0\n");
+    QTest::newRow("version 2.0 is replaced in place")
+        << QByteArray("2.0") << false
+        << QByteArray("Subject: hello\nMIME-Version: 1.0\nX-Extra: kept\n");
+    QTest::newRow("filled Date and From are written where they are")
+        << QByteArray("1.0") << true
+        << QByteArray("Date: Tue, 01 Jun 2021 10:00:00 +0200\nSubject: hello\nMIME-Version: "
+                      "1.0\nX-Extra: kept\nFrom: a@example.org\n");
+}
+
+void tst_Message::assembleCompletesHead()
+{
+    QFETCH(QByteArray, mimeVersion);
+    QFETCH(bool, filled);
+    QFETCH(QByteArray, expectedHead);
+
+    Message m;
+    if (filled)
+        m.appendHeader(makeHeader<Headers::Date>("Tue, 01 Jun 2021 10:00:00 +0200"));
+    if (!mimeVersion.isNull()) {
+        m.appendHeader(makeHeader<Headers::Subject>("hello"));
+        m.appendHeader(makeHeader<Headers::MIMEVersion>(mimeVersion));
+        m.appendHeader(makeHeader<Headers::Generic>("kept"));
+        static_cast<Headers::Generic *>(m.headers().last())->setType("X-Extra");
+    }
+    if (filled)
+        m.appendHeader(makeHeader<Headers::From>("a@example.org"));
+    const qsizetype before = m.headers().size();
+
+    m.assemble();
+    QCOMPARE(m.head(), expectedHead);
+    // Date and From exist afterwards; when they were missing they were
+    // appended empty, so they stay out of the head until filled.
+    QVERIFY(m.date(false));
+    QVERIFY(m.from(false));
+    QCOMPARE(m.date(false)->isEmpty(), !filled);
+    QCOMPARE(m.headers().size(), before + (filled ? 0 : 2) + (mimeVersion.isNull() ? 1 : 0));
+    // A second assembly changes nothing.
+    m.assemble();
+    QCOMPARE(m.head(), expectedHead);
+}
+
+void tst_Message::newsArticleAssembly()
+{
+    NewsArticle a;
+    a.assemble();
+    QCOMPARE(a.head(), QByteArray("MIME-Version: 1.0\n"));
+    const QList<Headers::Base *> list = a.headers();
+    QStringList types;
+    for (const Headers::Base *h : list)
+        types << QString::fromLatin1(h->type());
+    QCOMPARE(types,
+             QStringList({ QStringLiteral("Lines"), QStringLiteral("Date"), QStringLiteral("From"),
+                           QStringLiteral("MIME-Version") }));
+    QCOMPARE(a.lines()->numberOfLines(), -1);
+
+    // A filled Lines header is written first, where it was created.
+    a.lines(true)->setNumberOfLines(3);
+    a.assemble();
+    QCOMPARE(a.head(), QByteArray("Lines: 3\nMIME-Version: 1.0\n"));
+
+    // Assembling a tree completes the head of a message below its root the
+    // same way, through the virtual call.
+    Content part;
+    auto *inner = new Message;
+    part.appendContent(inner);
+    part.assemble();
+    QCOMPARE(inner->head(), QByteArray("MIME-Version: 1.0\n"));
+    QCOMPARE(part.head(), QByteArray());
 }
 
 void tst_Message::mainBodyPart_data()
