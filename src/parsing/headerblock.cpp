@@ -312,7 +312,10 @@ QByteArray foldHeaderLine(const QByteArray &line)
         if (c == '\n') {
             lastBlank = preferred = 0;
             lineStart = i + 1;
-        } else if (c == ' ' && !escaped && data[i - 1] != '\n') {
+        } else if (c == ' ' && !escaped && data[i - 1] != '\n' && i != lineStart
+                   && !isBlank(data[i - 1]) && !(i + 1 < size && isBlank(data[i + 1]))) {
+            // Not the blank that begins the current continuation line, and
+            // not one of a run of blanks, which unfolding would shorten.
             lastBlank = i;
             if (!quoted && (data[i - 1] == ',' || data[i - 1] == ';'))
                 preferred = i;
