@@ -23,6 +23,16 @@ void ContentPrivate::clearHeaders()
     qDeleteAll(old);
 }
 
+void ContentPrivate::splitEntity(const QByteArray &s, QByteArray &head, QByteArray &body)
+{
+    HeaderParsing::extractHeaderAndBody(s, head, body);
+    // A body that begins with LF is stored with one LF more (the head's
+    // blank line does that for an entity with a head), so that it keeps all
+    // its leading LFs when it is written under a head again.
+    if (head.isEmpty() && body.startsWith('\n'))
+        body.prepend('\n');
+}
+
 int ContentPrivate::nestingDepth(const Content *q)
 {
     int depth = 0;
@@ -62,7 +72,7 @@ Content::~Content()
 void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
-    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    ContentPrivate::splitEntity(s, d->head, d->body);
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 

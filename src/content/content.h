@@ -65,6 +65,13 @@ public:
     QByteArray epilogue() const;
     void setEpilogue(const QByteArray &epilogue);
 
+    // Makes the header objects from the head and, by media type, the
+    // sub-contents from the body: the parts of a multipart body, or the text
+    // and files of a text body that carries uuencoded or yEnc files. Replaces
+    // what an earlier parse made; a parsed node parses to the same tree
+    // again. Parts nested deeper than a fixed limit keep their bodies unsplit.
+    void parse();
+
     // A frozen node is written back as it was read; children keep their flag.
     void setFrozen(bool frozen = true);
     bool isFrozen() const;

@@ -25,6 +25,8 @@ public:
     static ContentPrivate *get(Content *q) { return q->d_func(); }
     static const ContentPrivate *get(const Content *q) { return q->d_func(); }
 
+    // Splits an entity into head and body at its first blank line.
+    static void splitEntity(const QByteArray &s, QByteArray &head, QByteArray &body);
     // Deletes the header objects and empties the list.
     void clearHeaders();
     // The number of ancestors of q, counted up to MaxContentNestingDepth.
@@ -36,6 +38,13 @@ public:
     bool decodeBodyForText(const Content *q);
     // The body in wire form as an unfrozen node writes it.
     QByteArray writeBody(const Content *q) const;
+
+    // Parsing (see Content::parse()).
+    void restoreBodyForReparse(Content *q);
+    bool splitMultipart(Content *q, Headers::ContentType *ct);
+    void beginConversion(Content *q, Headers::ContentType *ct);
+    bool convertUuencoded(Content *q);
+    bool convertYenc(Content *q);
 
     // Whether c is among the sub-contents.
     bool hasSubContent(const Content *c) const;

@@ -1,0 +1,214 @@
+// Turning the raw head and body of a node into header objects and a tree.
+
+#include "bodyparsers_p.h"
+#include "content.h"
+#include "content_p.h"
+#include "headerparsing_p.h"
+#include "mimeheaders.h"
+#include "transferencoding.h"
+
+namespace Quelm {
+
+namespace {
+
+// A child made by converting a text body; it is not parsed.
+Content *addConvertedChild(Content *q, const QByteArray &mimeType)
+{
+    auto *child = new Content(q);
+    child->header<Headers::ContentType>(true)->setMimeType(mimeType);
+    q->appendContent(child);
+    return child;
+}
+
+void addTextChild(Content *q, const QByteArray &text)
+{
+    Content *child = addConvertedChild(q, "text/plain");
+    child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
+    child->setBody(text);
+}
+
+Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &fileName)
+{
+    Content *child = addConvertedChild(q, mimeType);
+    const QString name = QString::fromLatin1(fileName);
+    child->header<Headers::ContentType>(true)->setName(name);
+    auto *disposition = child->header<Headers::ContentDisposition>(true);
+    disposition->setDisposition(Headers::DispositionAttachment);
+    disposition->setFilename(name);
+    return child;
+}
+
+} // namespace
+
+void ContentPrivate::restoreBodyForReparse(Content *q)
+{
+    const BodyState state = std::exchange(bodyState, BodyState::AsRead);
+    QByteArray boundary = std::exchange(convertedBoundary, {});
+    if (state == BodyState::AsRead)
+        return;
+    if (state == BodyState::Converted && head == headAtParse) {
+        // The head still names the type the text was read as: convert the
+        // same text again.
+        body = unconvertedBody;
+        bodyIsDecoded = bodyDecodedBeforeConversion;
+        convertedBoundary = boundary;
+        return;
+    }
+    if (!body.isEmpty() || childContents.isEmpty())
+        return;
+    if (frozen && !savedBody.isEmpty())
+        body = savedBody;
+    else
+        body = writeBody(q);
+}
+
+bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
+{
+    const QByteArray boundary = ct->boundary();
+    if (boundary.isEmpty())
+        return false;
+    QList<QByteArray> parts;
+    {
+        MultipartSplitter splitter(body, boundary);
+        if (!splitter.parse())
+            return false;
+        preamble = splitter.preamble();
+        epilogue = splitter.epilogue();
+        parts = splitter.parts(); // shared; the splitter's copies go with it
+    }
+    body.clear();
+
+    // All children are made before any is parsed, so the raw parts are
+    // freed one by one rather than held through the whole recursion.
+    for (QByteArray &part : parts) {
+        auto *child = new Content(q);
+        ContentPrivate *cd = child->d_ptr;
+        splitEntity(part, cd->head, cd->body);
+        part = QByteArray();
+        cd->frozen = frozen;
+        childContents.append(child);
+    }
+    parts.clear();
+    for (Content *child : std::as_const(childContents))
+        child->parse();
+    bodyState = BodyState::InSubContents;
+    return true;
+}
+
+// Turns the node into a multipart/mixed of its text and its files.
+void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
+{
+    unconvertedBody = body;
+    bodyDecodedBeforeConversion = bodyIsDecoded;
+    body.clear();
+    ct->setMimeType("multipart/mixed");
+    if (convertedBoundary.isEmpty())
+        convertedBoundary = multiPartBoundary();
+    ct->setBoundary(convertedBoundary);
+    q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
+    bodyIsDecoded = true;
+    bodyState = BodyState::Converted;
+}
+
+bool ContentPrivate::convertUuencoded(Content *q)
+{
+    UuencodeScanner scanner(body, head);
+    if (!scanner.parse())
+        return false;
+    q->removeHeader("Content-Type");
+    auto *ct = q->header<Headers::ContentType>(true);
+    if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
+        // One piece of a file split over several messages.
+        ct->setMimeType("message/partial");
+        ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
+        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
+        return true;
+    }
+
+    beginConversion(q, ct);
+    addTextChild(q, scanner.nonEncodedText());
+    const qsizetype count = scanner.blocks().size();
+    for (qsizetype i = 0; i < count; ++i) {
+        Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
+        child->header<Headers::ContentTransferEncoding>(true)->setEncoding(
+            Headers::EncodingUuencode);
+        // With several files each child gets its own block, begin and end
+        // lines included; the decoder would otherwise always find the first.
+        child->setEncodedBody(count == 1 ? unconvertedBody : scanner.fileText(i));
+        child->changeEncoding(Headers::EncodingBase64);
+    }
+    return true;
+}
+
+bool ContentPrivate::convertYenc(Content *q)
+{
+    YencScanner scanner(body);
+    if (!scanner.parse())
+        return false;
+    q->removeHeader("Content-Type");
+    auto *ct = q->header<Headers::ContentType>(true);
+    if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
+        unconvertedBody = body;
+        bodyDecodedBeforeConversion = bodyIsDecoded;
+        ct->setMimeType("message/partial");
+        ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
+        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBinary);
+        q->changeEncoding(Headers::EncodingBase64);
+        bodyState = BodyState::Converted;
+        return true;
+    }
+
+    beginConversion(q, ct);
+    addTextChild(q, scanner.nonEncodedText());
+    for (qsizetype i = 0; i < scanner.blocks().size(); ++i) {
+        Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
+        child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBinary);
+        child->setBody(scanner.blocks().at(i));
+        child->changeEncoding(Headers::EncodingBase64);
+    }
+    return true;
+}
+
+void Content::parse()
+{
+    Q_D(Content);
+    d->restoreBodyForReparse(this);
+
+    d->clearHeaders();
+    d->headers = parseHeaderList(d->head);
+    if (const auto *cte = header<Headers::ContentTransferEncoding>()) {
+        d->bodyIsDecoded
+            = cte->encoding() == Headers::Encoding7Bit || cte->encoding() == Headers::Encoding8Bit;
+    }
+    if (d->frozen)
+        d->savedBody = d->body;
+    clearContents(true);
+    d->unconvertedBody = QByteArray();
+    d->headAtParse = d->head;
+
+    auto *ct = header<Headers::ContentType>(true);
+    if (ct->isEmpty()) {
+        ct->setMimeType("text/plain");
+        ct->setCharset("us-ascii");
+    }
+
+    if (ct->isMediatype("text")) {
+        if (!d->convertUuencoded(this))
+            d->convertYenc(this);
+        return;
+    }
+    if (ct->isMediatype("multipart")) {
+        // Deeper parts keep their bodies unsplit, written back as read.
+        if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth)
+            return;
+        if (!d->splitMultipart(this, ct)) {
+            ct->setMimeType("text/plain");
+            ct->setCharset("US-ASCII");
+        }
+        return;
+    }
+    // Enclosed messages
+    // End of enclosed messages
+}
+
+} // namespace Quelm

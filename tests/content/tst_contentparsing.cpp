@@ -1,0 +1,498 @@
+#include "content.h"
+#include "content_p.h"
+#include "mimeheaders.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace Quelm;
+
+namespace {
+
+bool isDecoded(const Content *c)
+{
+    return ContentPrivate::get(c)->bodyIsDecoded;
+}
+
+// uuencoded lines for data, with begin and end lines.
+QByteArray uuencode(const QByteArray &data, const QByteArray &fileName)
+{
+    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
+    QByteArray out = "begin 644 " + fileName + '\n';
+    for (qsizetype i = 0; i < data.size(); i += 45) {
+        const QByteArray line = data.mid(i, 45);
+        out += enc(int(line.size()));
+        for (qsizetype j = 0; j < line.size(); j += 3) {
+            const uchar a = uchar(line.at(j));
+            const uchar b = j + 1 < line.size() ? uchar(line.at(j + 1)) : 0;
+            const uchar c = j + 2 < line.size() ? uchar(line.at(j + 2)) : 0;
+            out += enc(a >> 2);
+            out += enc(((a & 3) << 4) | (b >> 4));
+            out += enc(((b & 15) << 2) | (c >> 6));
+            out += enc(c & 63);
+        }
+        out += '\n';
+    }
+    out += "`\nend\n";
+    return out;
+}
+
+// A single-part yEnc block for data.
+QByteArray yencode(const QByteArray &data, const QByteArray &fileName)
+{
+    QByteArray out
+        = "=ybegin line=128 size=" + QByteArray::number(data.size()) + " name=" + fileName + '\n';
+    int column = 0;
+    for (const char ch : data) {
+        const uchar e = uchar(uchar(ch) + 42);
+        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
+            out += '=';
+            out += char(uchar(e + 64));
+            column += 2;
+        } else {
+            out += char(e);
+            ++column;
+        }
+        if (column >= 128) {
+            out += '\n';
+            column = 0;
+        }
+    }
+    if (column)
+        out += '\n';
+    out += "=yend size=" + QByteArray::number(data.size()) + '\n';
+    return out;
+}
+
+QByteArray binaryData(int size, int seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + seed * 31) & 0xff);
+    return data;
+}
+
+// The tree as text: every node's MIME headers, and the decoded body of each
+// leaf, so two parses can be compared.
+QByteArray describe(const Content *c, int level = 0)
+{
+    QByteArray out(level * 2, ' ');
+    for (const QByteArray name :
+         { QByteArray("Content-Type"), QByteArray("Content-Transfer-Encoding"),
+           QByteArray("Content-Disposition") }) {
+        if (const Headers::Base *h = c->headerByType(name))
+            if (!h->isEmpty()) // an empty header is not written
+                out += h->as7BitString(true) + " | ";
+    }
+    const QList<Content *> children = c->contents();
+    if (children.isEmpty())
+        out += "body: " + c->decodedContent().toHex();
+    out += '\n';
+    for (const Content *child : children)
+        out += describe(child, level + 1);
+    return out;
+}
+
+const QByteArray alternativeMessage = "From: a@example.org\n"
+                                      "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+                                      "\n"
+                                      "This is the preamble.\n"
+                                      "--b1\n"
+                                      "Content-Type: text/plain\n"
+                                      "Content-Transfer-Encoding: base64\n"
+                                      "\n"
+                                      "aGVsbG8K\n"
+                                      "--b1\n"
+                                      "Content-Type: text/html\n"
+                                      "\n"
+                                      "<p>hello</p>\n"
+                                      "--b1--\n"
+                                      "The epilogue.\n";
+
+const QByteArray nestedMessage = "Content-Type: multipart/mixed; boundary=outer\n"
+                                 "\n"
+                                 "--outer\n"
+                                 "Content-Type: multipart/alternative; boundary=inner\n"
+                                 "\n"
+                                 "--inner\n"
+                                 "Content-Type: text/plain; charset=utf-8\n"
+                                 "Content-Transfer-Encoding: quoted-printable\n"
+                                 "\n"
+                                 "caf=C3=A9\n"
+                                 "--inner--\n"
+                                 "--outer\n"
+                                 "Content-Type: application/octet-stream\n"
+                                 "\n"
+                                 "data\n"
+                                 "--outer--\n";
+
+QByteArray twoUuencodedFiles()
+{
+    return "Subject: two files\n\nFirst comes a picture.\n"
+        + uuencode(binaryData(100, 1), "first.png") + "Then a document.\n"
+        + uuencode(binaryData(120, 2), "second.pdf") + "That is all.\n";
+}
+
+QByteArray yencMessage()
+{
+    return "Subject: a file\n\nHere it is:\n" + yencode(binaryData(300, 3), "file.bin") + "Bye.\n";
+}
+
+std::unique_ptr<Content> parsed(const QByteArray &input, bool frozen = false)
+{
+    auto c = std::make_unique<Content>();
+    c->setContent(input);
+    c->setFrozen(frozen);
+    c->parse();
+    return c;
+}
+
+} // namespace
+
+class tst_ContentParsing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultContentType_data();
+    void defaultContentType();
+    void multipart();
+    void multipartWithoutBoundary_data();
+    void multipartWithoutBoundary();
+    void frozenMultipartWritesInput();
+    void uuencodedFile();
+    void uuencodedFilesEachDecodeToTheirOwn();
+    void uuencodedPiece();
+    void yencFile();
+    void plainTextUnchanged();
+    void assembledHeadReadsBack_data();
+    void assembledHeadReadsBack();
+    void headlessPartKeepsLeadingLines();
+    void reparseGivesSameTree_data();
+    void reparseGivesSameTree();
+    void reparseParsesNewBody();
+    void deepNestingOnSmallStack();
+};
+
+void tst_ContentParsing::defaultContentType_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("missing") << QByteArray("Subject: x\n\nbody\n");
+    QTest::newRow("unparsable") << QByteArray("Content-Type: ???\nSubject: x\n\nbody\n");
+}
+
+void tst_ContentParsing::defaultContentType()
+{
+    QFETCH(QByteArray, input);
+    auto c = parsed(input);
+    auto *ct = c->header<Headers::ContentType>();
+    QVERIFY(ct);
+    QCOMPARE(ct->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(ct->charset(), QByteArray("us-ascii"));
+    if (!input.startsWith("Content-Type"))
+        QCOMPARE(c->headers().last(), ct);
+    QCOMPARE(c->body(), QByteArray("body\n"));
+    QVERIFY(c->contents().isEmpty());
+}
+
+void tst_ContentParsing::multipart()
+{
+    auto root = parsed(alternativeMessage);
+    QCOMPARE(root->header<Headers::ContentType>()->mimeType(), QByteArray("multipart/alternative"));
+    QCOMPARE(root->preamble(), QByteArray("This is the preamble."));
+    QCOMPARE(root->epilogue(), QByteArray("The epilogue.\n"));
+    QVERIFY(root->body().isEmpty());
+
+    const QList<Content *> parts = root->contents();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[0]->parent(), root.get());
+    QCOMPARE(parts[1]->parent(), root.get());
+    QCOMPARE(parts[0]->header<Headers::ContentType>()->mimeType(), QByteArray("text/plain"));
+    QVERIFY(!isDecoded(parts[0])); // base64
+    QCOMPARE(parts[0]->decodedText(), QStringLiteral("hello"));
+    QCOMPARE(parts[1]->header<Headers::ContentType>()->mimeType(), QByteArray("text/html"));
+    QVERIFY(isDecoded(parts[1]));
+    QCOMPARE(parts[1]->body(), QByteArray("<p>hello</p>"));
+
+    // Nested multiparts are parsed all the way down.
+    auto nested = parsed(nestedMessage);
+    QCOMPARE(nested->contents().size(), 2);
+    const Content *inner = nested->contents().first();
+    QCOMPARE(inner->contents().size(), 1);
+    QCOMPARE(inner->contents().first()->decodedText(), QStringLiteral("caf\u00e9"));
+    QCOMPARE(inner->contents().first()->topLevel(), nested.get());
+
+    // Written back, the layout reads back the same.
+    root->assemble();
+    auto again = parsed(root->encodedContent());
+    QCOMPARE(describe(again.get()), describe(root.get()));
+    QCOMPARE(again->preamble(), root->preamble());
+    QCOMPARE(again->epilogue(), root->epilogue());
+}
+
+void tst_ContentParsing::multipartWithoutBoundary_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("no boundary parameter")
+        << QByteArray("Content-Type: multipart/mixed\n\n--x\nA: b\n\nbody\n--x--\n");
+    QTest::newRow("no delimiter") << QByteArray(
+        "Content-Type: multipart/mixed; boundary=x\n\njust text\n");
+}
+
+void tst_ContentParsing::multipartWithoutBoundary()
+{
+    QFETCH(QByteArray, input);
+    auto c = parsed(input);
+    QVERIFY(c->contents().isEmpty());
+    QCOMPARE(c->header<Headers::ContentType>()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(c->header<Headers::ContentType>()->charset(), QByteArray("US-ASCII"));
+    QCOMPARE(c->encodedContent(), input);
+}
+
+void tst_ContentParsing::frozenMultipartWritesInput()
+{
+    auto c = parsed(alternativeMessage, true);
+    for (const Content *part : c->contents())
+        QVERIFY(part->isFrozen());
+    c->header<Headers::ContentType>()->setMimeType("multipart/mixed");
+    c->contents().first()->header<Headers::ContentType>()->setMimeType("text/x-changed");
+    c->assemble();
+    QCOMPARE(c->encodedContent(), alternativeMessage);
+}
+
+void tst_ContentParsing::uuencodedFile()
+{
+    const QByteArray data = binaryData(200, 4);
+    const QByteArray input = "Subject: picture\nContent-Type: text/plain\n\nLook:\n"
+        + uuencode(data, "picture.png") + "Nice?\n";
+    auto c = parsed(input);
+    const auto *ct = c->header<Headers::ContentType>();
+    QCOMPARE(ct->mimeType(), QByteArray("multipart/mixed"));
+    QVERIFY(!ct->boundary().isEmpty());
+    // The new Content-Type went to the end of the list, followed by the
+    // transfer encoding that was missing.
+    QCOMPARE(c->headers().size(), 3);
+    QVERIFY(c->headers().at(0)->is("Subject"));
+    QCOMPARE(c->headers().at(1), ct);
+    QVERIFY(c->headers().at(2)->is("Content-Transfer-Encoding"));
+    QCOMPARE(c->header<Headers::ContentTransferEncoding>()->encoding(), Headers::Encoding7Bit);
+    QVERIFY(c->body().isEmpty());
+
+    const QList<Content *> children = c->contents();
+    QCOMPARE(children.size(), 2);
+    QCOMPARE(children[0]->header<Headers::ContentType>()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(children[0]->body(), QByteArray("Look:\nNice?\n"));
+    const Content *file = children[1];
+    QVERIFY(!file->isFrozen());
+    QCOMPARE(file->header<Headers::ContentType>()->mimeType(), QByteArray("image/png"));
+    QCOMPARE(file->header<Headers::ContentType>()->name(), QStringLiteral("picture.png"));
+    QCOMPARE(file->header<Headers::ContentDisposition>()->disposition(),
+             Headers::DispositionAttachment);
+    QCOMPARE(file->header<Headers::ContentDisposition>()->filename(),
+             QStringLiteral("picture.png"));
+    QCOMPARE(file->header<Headers::ContentTransferEncoding>()->encoding(), Headers::EncodingBase64);
+    QCOMPARE(file->decodedContent(), data);
+}
+
+void tst_ContentParsing::uuencodedFilesEachDecodeToTheirOwn()
+{
+    auto c = parsed(twoUuencodedFiles());
+    const QList<Content *> children = c->contents();
+    QCOMPARE(children.size(), 3);
+    QCOMPARE(children[0]->body(),
+             QByteArray("First comes a picture.\nThen a document.\nThat is all.\n"));
+    QCOMPARE(children[1]->header<Headers::ContentType>()->name(), QStringLiteral("first.png"));
+    QCOMPARE(children[1]->decodedContent(), binaryData(100, 1));
+    QCOMPARE(children[2]->header<Headers::ContentType>()->name(), QStringLiteral("second.pdf"));
+    QCOMPARE(children[2]->header<Headers::ContentType>()->mimeType(),
+             QByteArray("application/pdf"));
+    QCOMPARE(children[2]->decodedContent(), binaryData(120, 2));
+}
+
+void tst_ContentParsing::uuencodedPiece()
+{
+    // The middle piece of a split file: encoded lines without begin or end.
+    QByteArray lines;
+    for (int i = 0; i < 20; ++i)
+        lines += 'M' + QByteArray(60, char('!' + i)) + '\n';
+    const QByteArray body = "A piece follows.\n" + lines;
+    auto c = parsed("Subject: holiday.jpg (2/3)\n\n" + body);
+    const auto *ct = c->header<Headers::ContentType>();
+    QCOMPARE(ct->mimeType(), QByteArray("message/partial"));
+    QCOMPARE(ct->partialNumber(), 2);
+    QCOMPARE(ct->partialCount(), 3);
+    QCOMPARE(c->header<Headers::ContentTransferEncoding>()->encoding(), Headers::Encoding7Bit);
+    QCOMPARE(c->body(), body);
+    QVERIFY(c->contents().isEmpty());
+}
+
+void tst_ContentParsing::yencFile()
+{
+    auto c = parsed(yencMessage());
+    QCOMPARE(c->header<Headers::ContentType>()->mimeType(), QByteArray("multipart/mixed"));
+    const QList<Content *> children = c->contents();
+    QCOMPARE(children.size(), 2);
+    QCOMPARE(children[0]->body(), QByteArray("Here it is:\nBye.\n"));
+    QCOMPARE(children[1]->header<Headers::ContentDisposition>()->filename(),
+             QStringLiteral("file.bin"));
+    QCOMPARE(children[1]->header<Headers::ContentTransferEncoding>()->encoding(),
+             Headers::EncodingBase64);
+    QCOMPARE(children[1]->decodedContent(), binaryData(300, 3));
+}
+
+void tst_ContentParsing::plainTextUnchanged()
+{
+    const QByteArray input = "Content-Type: text/plain; charset=utf-8\n\nbegin here, end there\n";
+    auto c = parsed(input);
+    QCOMPARE(c->header<Headers::ContentType>()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(c->header<Headers::ContentType>()->charset(), QByteArray("utf-8"));
+    QCOMPARE(c->body(), QByteArray("begin here, end there\n"));
+    QVERIFY(c->contents().isEmpty());
+}
+
+void tst_ContentParsing::assembledHeadReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    // Folding must not put a break where unfolding would not restore the
+    // text, nor leave an empty line that would end the head.
+    QTest::newRow("blank runs in a quoted value") << "Content-Type: multipart/mixed; boundary=\""
+            + QByteArray("0123456789abcdefghijklmnopqrstuvwxyz'()+_,-./:=?  ").repeated(3) + "\"";
+    QTest::newRow("long name, long unbroken value")
+        << QByteArray(100, 'N') + ": " + QByteArray(100, 'v');
+}
+
+void tst_ContentParsing::assembledHeadReadsBack()
+{
+    QFETCH(QByteArray, field);
+    auto c = parsed(field + "\n\nbody\n");
+    const QByteArray value = c->headers().first()->as7BitString(true);
+    c->assemble();
+    QVERIFY(!c->head().contains("\n\n"));
+    auto again = parsed(c->encodedContent());
+    QCOMPARE(again->headers().first()->as7BitString(true), value);
+    QCOMPARE(again->body(), QByteArray("body\n"));
+}
+
+void tst_ContentParsing::headlessPartKeepsLeadingLines()
+{
+    // A part without head whose body begins with a blank line keeps it when
+    // the part is written back under an assembled head.
+    const QByteArray input = "Content-Type: multipart/mixed; boundary=x\n\n--x\n\n\ntext\n--x--\n";
+    auto c = parsed(input);
+    const QByteArray decoded = c->contents().first()->decodedContent();
+    QVERIFY(decoded.startsWith('\n'));
+    QCOMPARE(c->encodedContent(), input);
+    c->assemble();
+    auto again = parsed(c->encodedContent());
+    QCOMPARE(again->contents().first()->decodedContent(), decoded);
+
+    // Frozen, an entity of blank lines alone is written back as read.
+    auto blank = parsed("\n\n\n", true);
+    QCOMPARE(blank->encodedContent(), QByteArray("\n\n\n"));
+}
+
+void tst_ContentParsing::reparseGivesSameTree_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("frozen");
+    QTest::addColumn<bool>("assembleBetween");
+    const QList<QPair<const char *, QByteArray>> inputs = {
+        { "multipart", alternativeMessage },
+        { "nested multipart", nestedMessage },
+        { "two uuencoded files", twoUuencodedFiles() },
+        { "yEnc file", yencMessage() },
+        { "yEnc piece",
+          "Subject: x\n\n=ybegin part=2 total=3 line=128 size=600 name=f.bin\n=ypart begin=301 "
+          "end=600\n"
+              + yencode(binaryData(300, 5), "f.bin").split('\n').mid(1).join('\n') },
+        { "plain text", "Subject: x\n\nhello\n" },
+    };
+    for (const auto &[name, input] : inputs) {
+        QTest::addRow("%s", name) << input << false << false;
+        QTest::addRow("%s, frozen", name) << input << true << false;
+        QTest::addRow("%s, assembled", name) << input << false << true;
+    }
+}
+
+void tst_ContentParsing::reparseGivesSameTree()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, frozen);
+    QFETCH(bool, assembleBetween);
+    auto c = parsed(input, frozen);
+    const QByteArray first = describe(c.get());
+    if (assembleBetween)
+        c->assemble();
+    c->parse();
+    QCOMPARE(describe(c.get()), first);
+    if (frozen)
+        QCOMPARE(c->encodedContent(), input);
+    // And once more: nothing drifts.
+    c->parse();
+    QCOMPARE(describe(c.get()), first);
+}
+
+void tst_ContentParsing::reparseParsesNewBody()
+{
+    auto c = parsed(alternativeMessage);
+    c->setBody("--b1\nContent-Type: image/png\n\nx\n--b1--\n");
+    c->parse();
+    QCOMPARE(c->contents().size(), 1);
+    QCOMPARE(c->contents().first()->header<Headers::ContentType>()->mimeType(),
+             QByteArray("image/png"));
+
+    auto converted = parsed(twoUuencodedFiles());
+    converted->setBody("no files here\n");
+    converted->parse();
+    QVERIFY(converted->contents().isEmpty());
+    QCOMPARE(converted->body(), QByteArray("no files here\n"));
+    QCOMPARE(converted->header<Headers::ContentType>()->mimeType(), QByteArray("text/plain"));
+}
+
+void tst_ContentParsing::deepNestingOnSmallStack()
+{
+    // Each level is a multipart with one part, laid out as the writer lays it
+    // out; boundaries have a fixed width so that none is a prefix of another.
+    const int depth = 100000;
+    QByteArray input;
+    input.reserve(depth * 80);
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray b = "b" + QByteArray::number(i).rightJustified(6, '0');
+        input += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b + '\n';
+    }
+    input += "Content-Type: text/plain\n\nhello";
+    for (int i = depth - 1; i >= 0; --i)
+        input += "\n--b" + QByteArray::number(i).rightJustified(6, '0') + "--\n";
+
+    int levels = 0;
+    QByteArray written;
+    QByteArray innermostHead;
+    bool done = false;
+    QThread *thread = QThread::create([&] {
+        Content root;
+        root.setContent(input);
+        root.parse();
+        const Content *node = &root;
+        while (!node->contents().isEmpty()) {
+            node = node->contents().first();
+            ++levels;
+        }
+        innermostHead = node->head();
+        written = root.encodedContent();
+        done = true;
+    });
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(QDeadlineTimer(300000)));
+    delete thread;
+    QVERIFY(done);
+    QCOMPARE(levels, MaxContentNestingDepth);
+    // The part at the limit keeps its body: the bytes written back are the
+    // bytes read.
+    QVERIFY(innermostHead.startsWith("Content-Type: multipart/mixed"));
+    QVERIFY(written == input);
+}
+
+QTEST_APPLESS_MAIN(tst_ContentParsing)
+
+#include "tst_contentparsing.moc"
