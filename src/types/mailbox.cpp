@@ -56,37 +56,38 @@ bool readsBackAsPhrase(QByteArrayView name)
     return true;
 }
 
-QString localPartAsString(const QString &localPart)
+// text between open and close, with a backslash before every backslash and
+// delimiter. Line breaks are written as spaces: raw, they would end the
+// header line.
+void appendDelimited(QString &out, const QString &text, char16_t open, char16_t close)
 {
-    bool needsQuotes = false;
-    qsizetype escapes = 0;
-    for (QChar c : localPart) {
-        if (!isPlainLocalPartChar(c)) {
-            needsQuotes = true;
-            if (c == u'\\' || c == u'"')
-                ++escapes;
-        }
+    out.reserve(out.size() + text.size() + 2);
+    out += QChar(open);
+    for (QChar c : text) {
+        if (c == u'\\' || c == QChar(open) || c == QChar(close))
+            out += u'\\';
+        out += (c == u'\r' || c == u'\n') ? QChar(u' ') : c;
     }
-    if (!needsQuotes)
-        return localPart;
-    QString quoted;
-    quoted.reserve(localPart.size() + escapes + 2);
-    quoted += u'"';
-    for (QChar c : localPart) {
-        if (c == u'\\' || c == u'"')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    return quoted;
+    out += QChar(close);
 }
 
-QString joinAddrSpec(const QString &localPart, const QString &domain)
+// shownDomain is domain itself, or its Unicode form for display.
+QString joinAddrSpec(const QString &localPart, const QString &domain, const QString &shownDomain)
 {
-    QString s = localPartAsString(localPart);
+    QString s;
+    // "." never forces quotes, wherever it stands.
+    if (std::all_of(localPart.cbegin(), localPart.cend(), isPlainLocalPartChar))
+        s = localPart;
+    else
+        appendDelimited(s, localPart, u'"', u'"');
     if (!domain.isEmpty()) {
         s += u'@';
-        s += domain;
+        // A domain that is no dot-atom was a domain literal; without its
+        // brackets it would not read back.
+        if (std::all_of(domain.cbegin(), domain.cend(), isPlainLocalPartChar))
+            s += shownDomain;
+        else
+            appendDelimited(s, shownDomain, u'[', u']');
     }
     return s;
 }
@@ -109,13 +110,13 @@ QString removeBidiOverrides(const QString &text)
 
 QString AddrSpec::asString() const
 {
-    return joinAddrSpec(localPart, domain);
+    return joinAddrSpec(localPart, domain, domain);
 }
 
 QString AddrSpec::asPrettyString() const
 {
     if (domain.contains(QLatin1String("xn--")))
-        return joinAddrSpec(localPart, QUrl::fromAce(domain.toLatin1()));
+        return joinAddrSpec(localPart, domain, QUrl::fromAce(domain.toLatin1()));
     return asString();
 }
 

@@ -78,6 +78,15 @@ void tst_Mailbox::addrSpecAsString_data()
     QTest::newRow("literal domain kept") << "a"
                                          << "1.2.3.4"
                                          << "a@1.2.3.4";
+    QTest::newRow("literal domain bracketed") << "a"
+                                              << "IPv6:::1"
+                                              << "a@[IPv6:::1]";
+    QTest::newRow("literal domain escaped") << "a"
+                                            << "x]y\\[ z"
+                                            << "a@[x\\]y\\\\\\[ z]";
+    QTest::newRow("line breaks as spaces") << "a\r\nb"
+                                           << "h\nx"
+                                           << "\"a  b\"@[h x]";
 }
 
 void tst_Mailbox::addrSpecAsString()
@@ -325,6 +334,9 @@ void tst_Mailbox::wireFormRoundTrip_data()
     QTest::newRow("literal domain") << "L"
                                     << "l"
                                     << "1.2.3.4";
+    QTest::newRow("literal domain with specials") << "L"
+                                                  << "l"
+                                                  << "IPv6:1::2 [x]\\";
     QTest::newRow("double space") << "Recipient  with  spaces"
                                   << "r"
                                   << "h";
