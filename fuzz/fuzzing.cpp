@@ -1,5 +1,6 @@
 #include "fuzzing.h"
 
+#include "addressheaders.h"
 #include "addressparsing.h"
 #include "headerbase.h"
 #include "headerparsing_p.h"
@@ -259,6 +260,61 @@ void mimeHeaders(QByteArrayView data)
             runAll(line.sliced(colon + 1));
         start = end + 1;
     }
+}
+
+// One field of the addresses target, in a block of exactly its size.
+static void readAddressField(const char *data, size_t size, bool isCRLF)
+{
+    using namespace Quelm;
+    const std::unique_ptr<char[]> copy(new char[size ? size : 1]);
+    if (size)
+        std::memcpy(copy.get(), data, size);
+    const char *const begin = copy.get();
+    const char *const end = begin + size;
+    const auto noLineBreak
+        = [](const QByteArray &wire) { mustHold(!wire.contains('\n') && !wire.contains('\r')); };
+
+    QList<Types::Address> list;
+    const char *cursor = begin;
+    const bool ok = HeaderParsing::parseAddressList(cursor, end, list, isCRLF);
+    mustHold(cursor >= begin && cursor <= end);
+    mustHold(!ok || cursor == end);
+
+    Types::Mailbox mailbox;
+    cursor = begin;
+    HeaderParsing::parseMailbox(cursor, end, mailbox, isCRLF);
+    mustHold(cursor >= begin && cursor <= end);
+    noLineBreak(mailbox.as7BitString("utf-8"));
+
+    Headers::To to;
+    to.setAddressList(list);
+    const QByteArray written = to.as7BitString(false);
+    noLineBreak(written);
+    Headers::To back;
+    back.from7BitString(written);
+    noLineBreak(back.as7BitString(false));
+}
+
+void addresses(QByteArrayView data)
+{
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime.debug=false"));
+        return true;
+    }();
+    Q_UNUSED(quiet);
+
+    const char *const text = data.data();
+    const size_t size = size_t(data.size());
+    const bool isCRLF = size && (text[0] & 1);
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const bool folded = i + 1 < size && (text[i + 1] == ' ' || text[i + 1] == '\t');
+        if (text[i] == '\n' && !folded) {
+            readAddressField(text + start, i - start, isCRLF);
+            start = i + 1;
+        }
+    }
+    readAddressField(text + start, size - start, isCRLF);
 }
 
 } // namespace QuelmFuzz

@@ -16,6 +16,10 @@ void scanner(QByteArrayView data);
 // parameter list: what each writes must read back as the same values.
 void mimeHeaders(QByteArrayView data);
 
+// Each field of the input as an address list and as a mailbox, then written:
+// no cursor leaves its range, no wire form holds a raw line break.
+void addresses(QByteArrayView data);
+
 } // namespace QuelmFuzz
 
 #endif // QUELM_FUZZING_H
