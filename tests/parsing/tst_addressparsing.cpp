@@ -431,19 +431,6 @@ void tst_AddressParsing::crlfMode()
     QCOMPARE(m.name(), QStringLiteral("a\n b"));
 }
 
-// Times the best of three runs of f.
-template<typename F> static qint64 bestOfThree(F f)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
-
 void tst_AddressParsing::longInputsScaleLinearly_data()
 {
     QTest::addColumn<QByteArray>("unit"); // repeated to build the input
@@ -468,29 +455,37 @@ void tst_AddressParsing::longInputsScaleLinearly()
 
     const int large = 100000;
     const auto build = [&](int n) { return prefix + unit.repeated(n) + suffix; };
-    const QByteArray small = build(large / 4);
+    const QByteArray small = build(large / 8);
     const QByteArray big = build(large);
 
     QList<Types::Address> result;
     bool ok = false;
-    const auto parse = [&](const QByteArray &input) {
-        return [&, input] {
-            result.clear();
-            const char *cursor = input.constData();
-            ok = parseAddressList(cursor, cursor + input.size(), result, false);
-        };
+    const auto timeOnce = [&](const QByteArray &input) {
+        result.clear();
+        QElapsedTimer timer;
+        timer.start();
+        const char *cursor = input.constData();
+        ok = parseAddressList(cursor, cursor + input.size(), result, false);
+        return timer.nsecsElapsed();
     };
-    const qint64 smallTime = bestOfThree(parse(small));
-    const qint64 bigTime = bestOfThree(parse(big));
+    // The best of three rounds each, interleaved, so that a busy machine
+    // slows both sizes alike.
+    qint64 smallTime = std::numeric_limits<qint64>::max();
+    qint64 bigTime = smallTime;
+    for (int round = 0; round < 3; ++round) {
+        smallTime = std::min(smallTime, timeOnce(small));
+        bigTime = std::min(bigTime, timeOnce(big));
+    }
     QVERIFY(ok);
     qsizetype mailboxes = 0;
     for (const Types::Address &a : std::as_const(result))
         mailboxes += a.mailboxList.size();
     QCOMPARE(mailboxes, qsizetype(unit.contains('@') ? large : 0));
-    // Four times the input must not take sixteen times as long.
+    // Linear work takes about eight times as long for eight times the input,
+    // quadratic work sixty-four times.
     QVERIFY2(
-        bigTime < 10 * smallTime,
-        qPrintable(QStringLiteral("%1 ns for 1/4, %2 ns for all").arg(smallTime).arg(bigTime)));
+        bigTime < 32 * smallTime,
+        qPrintable(QStringLiteral("%1 ns for 1/8, %2 ns for all").arg(smallTime).arg(bigTime)));
 }
 
 void tst_AddressParsing::megabytePhrase()
