@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include <array>
-#include <cstring>
 #include <ctime>
 
 namespace Quelm {
@@ -126,43 +125,40 @@ bool isUsAscii(QStringView s)
     return true;
 }
 
+namespace {
+
+// s with every needle from first on replaced, in one pass that copies the
+// runs between them.
+QByteArray replaceFrom(const QByteArray &s, qsizetype first, QByteArrayView needle,
+                       QByteArrayView replacement)
+{
+    QByteArray out;
+    const bool grows = replacement.size() > needle.size();
+    out.reserve(s.size() + (grows ? s.size() / 16 + 16 : 0));
+    qsizetype from = 0;
+    for (qsizetype pos = first; pos >= 0; pos = s.indexOf(needle, from)) {
+        out.append(s.constData() + from, pos - from);
+        out.append(replacement);
+        from = pos + needle.size();
+    }
+    out.append(s.constData() + from, s.size() - from);
+    return out;
+}
+
+} // namespace
+
 QByteArray CRLFtoLF(const QByteArray &s)
 {
-    qsizetype pos = s.indexOf("\r\n");
-    if (pos < 0)
-        return s;
-    QByteArray out(s.size(), Qt::Uninitialized);
-    char *o = out.data();
-    qsizetype from = 0;
-    do {
-        // Copy up to the CR, then continue at the LF.
-        std::memcpy(o, s.constData() + from, pos - from);
-        o += pos - from;
-        from = pos + 1;
-    } while ((pos = s.indexOf("\r\n", from)) >= 0);
-    std::memcpy(o, s.constData() + from, s.size() - from);
-    o += s.size() - from;
-    out.truncate(o - out.constData());
-    return out;
+    const qsizetype pos = s.indexOf("\r\n");
+    return pos < 0 ? s : replaceFrom(s, pos, "\r\n", "\n");
 }
 
 QByteArray LFtoCRLF(const QByteArray &s)
 {
-    qsizetype pos = s.indexOf('\n');
+    const qsizetype pos = s.indexOf('\n');
     if (pos < 0 || (pos > 0 && s[pos - 1] == '\r'))
         return s;
-    QByteArray out(s.size() + s.count('\n'), Qt::Uninitialized);
-    char *o = out.data();
-    qsizetype from = 0;
-    do {
-        std::memcpy(o, s.constData() + from, pos - from);
-        o += pos - from;
-        *o++ = '\r';
-        *o++ = '\n';
-        from = pos + 1;
-    } while ((pos = s.indexOf('\n', from)) >= 0);
-    std::memcpy(o, s.constData() + from, s.size() - from);
-    return out;
+    return replaceFrom(s, pos, "\n", "\r\n");
 }
 
 QByteArray makeUniqueId()

@@ -1,4 +1,5 @@
 #include "tarnel_p.h"
+#include "uuencodetestutil.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -26,29 +27,6 @@ QList<qsizetype> roundTripLengths()
         lengths << n;
     lengths << 1023 << 1024 << 1025 << 3000 << 4096 << 4097;
     return lengths;
-}
-
-// A plain uuencoder (45 bytes per line), to feed the decoder known data.
-QByteArray uuencode(const QByteArray &data, const QByteArray &name)
-{
-    const auto enc = [](int v) { return char(v == 0 ? '`' : v + 0x20); };
-    QByteArray out = "begin 644 " + name + '\n';
-    for (qsizetype pos = 0; pos < data.size(); pos += 45) {
-        const QByteArray chunk = data.mid(pos, 45);
-        out += enc(int(chunk.size()));
-        for (qsizetype i = 0; i < chunk.size(); i += 3) {
-            const uchar a = uchar(chunk[i]);
-            const uchar b = i + 1 < chunk.size() ? uchar(chunk[i + 1]) : 0;
-            const uchar c = i + 2 < chunk.size() ? uchar(chunk[i + 2]) : 0;
-            out += enc(a >> 2);
-            out += enc(((a << 4) | (b >> 4)) & 63);
-            out += enc(((b << 2) | (c >> 6)) & 63);
-            out += enc(c & 63);
-        }
-        out += '\n';
-    }
-    out += "`\nend\n";
-    return out;
 }
 
 // Decodes all of input through a fresh decoder of codec into an output buffer
@@ -349,7 +327,9 @@ void tst_Tarnel::uudecodeRoundTrip()
     QRandomGenerator rng(1986);
     for (qsizetype n : roundTripLengths()) {
         const QByteArray data = randomBytes(rng, n);
-        QCOMPARE(Tarnel::uudecode("some text\n" + uuencode(data, "f.bin") + "more text\n"), data);
+        QCOMPARE(Tarnel::uudecode("some text\n" + QuelmTest::uuencode(data, "begin 644 f.bin")
+                                  + "more text\n"),
+                 data);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "headerparsing_p.h"
 #include "tarnel_p.h"
 #include "testutil.h"
+#include "uuencodetestutil.h"
 
 #include <QTest>
 
@@ -15,29 +16,6 @@ QByteArray patternData(qsizetype n, int seed = 0)
     for (qsizetype i = 0; i < n; ++i)
         b[i] = char((i * 7 + seed * 31 + (i >> 8)) & 0xff);
     return b;
-}
-
-// uuencoded lines of data (45 bytes to an "M" line), the "`" line and "end".
-QByteArray uuencodeFile(const QByteArray &data, const QByteArray &beginLine = "begin 644 file.bin")
-{
-    const auto enc = [](int v) { return char(v == 0 ? '`' : v + 0x20); };
-    QByteArray out = beginLine + '\n';
-    for (qsizetype pos = 0; pos < data.size(); pos += 45) {
-        const QByteArray chunk = data.mid(pos, 45);
-        out += enc(int(chunk.size()));
-        for (qsizetype i = 0; i < chunk.size(); i += 3) {
-            const uchar a = uchar(chunk[i]);
-            const uchar b = i + 1 < chunk.size() ? uchar(chunk[i + 1]) : 0;
-            const uchar c = i + 2 < chunk.size() ? uchar(chunk[i + 2]) : 0;
-            out += enc(a >> 2);
-            out += enc(((a << 4) | (b >> 4)) & 63);
-            out += enc(((b << 2) | (c >> 6)) & 63);
-            out += enc(c & 63);
-        }
-        out += '\n';
-    }
-    out += "`\nend\n";
-    return out;
 }
 
 // yEnc data lines of at most lineLength encoded bytes each.
@@ -233,27 +211,28 @@ void tst_BodyParsers::uuencode_data()
     const QByteArray small = patternData(100, 2);
     const QByteArray other = patternData(60, 3);
 
-    QTest::newRow("one file") << "Hello,\n" + uuencodeFile(big, "begin 644 photo.png") + "Bye.\n"
-                              << L { "photo.png" } << L { big } << QByteArray("Hello,\nBye.\n");
+    QTest::newRow("one file") << "Hello,\n" + QuelmTest::uuencode(big, "begin 644 photo.png")
+            + "Bye.\n" << L { "photo.png" }
+                              << L { big } << QByteArray("Hello,\nBye.\n");
     QTest::newRow("two files, a third without end")
-        << "A\n" + uuencodeFile(small, "begin 600 one.txt") + "B\n"
-            + uuencodeFile(other, "begin 644 two.dat") + "C\nbegin 644 three\nM" + "\n"
+        << "A\n" + QuelmTest::uuencode(small, "begin 600 one.txt") + "B\n"
+            + QuelmTest::uuencode(other, "begin 644 two.dat") + "C\nbegin 644 three\nM" + "\n"
         << L { "one.txt", "two.dat" } << L { small, other }
         << QByteArray("A\nB\nC\nbegin 644 three\nM\n");
-    QTest::newRow("name keeps a CR") << uuencodeFile(small, "begin 644 f.txt\r") << L { "f.txt\r" }
-                                     << L { small } << QByteArray();
+    QTest::newRow("name keeps a CR") << QuelmTest::uuencode(small, "begin 644 f.txt\r")
+                                     << L { "f.txt\r" } << L { small } << QByteArray();
     QTest::newRow("short begin line has no name")
-        << uuencodeFile(small, "begin 644") << L { "" } << L { small } << QByteArray();
+        << QuelmTest::uuencode(small, "begin 644") << L { "" } << L { small } << QByteArray();
     QTest::newRow("mode with letters")
-        << "x\n" + uuencodeFile(small, "begin 6a4 f") << L {} << L {} << QByteArray();
+        << "x\n" + QuelmTest::uuencode(small, "begin 6a4 f") << L {} << L {} << QByteArray();
     QTest::newRow("begin inside a line")
-        << "x " + uuencodeFile(small, "begin 644 f") << L {} << L {} << QByteArray();
+        << "x " + QuelmTest::uuencode(small, "begin 644 f") << L {} << L {} << QByteArray();
     QTest::newRow("begin line without LF")
         << QByteArray("text\nbegin 644 f.bin") << L {} << L {} << QByteArray();
     // With the short last line and the "`" line: ten lines without "M" are
     // accepted, eleven are not.
     for (int extra : { 8, 9 }) {
-        QByteArray body = uuencodeFile(small, "begin 644 f");
+        QByteArray body = QuelmTest::uuencode(small, "begin 644 f");
         body.insert(body.indexOf('\n') + 1, QByteArray("#0V%T\n").repeated(extra));
         const bool taken = extra == 8;
         QTest::addRow("%d lines not starting with M", extra + 2)
@@ -293,8 +272,8 @@ void tst_BodyParsers::uuencodeFileRanges()
     // every file can be decoded on its own.
     const QByteArray first = patternData(200, 4);
     const QByteArray second = patternData(90, 5);
-    const QByteArray f1 = uuencodeFile(first, "begin 644 a.bin");
-    const QByteArray f2 = uuencodeFile(second, "begin 644 b.bin");
+    const QByteArray f1 = QuelmTest::uuencode(first, "begin 644 a.bin");
+    const QByteArray f2 = QuelmTest::uuencode(second, "begin 644 b.bin");
     const QByteArray body = "intro\n" + f1 + "between\n" + f2 + "end of text";
     UuencodeScanner scanner(body, QByteArray());
     QVERIFY(scanner.parse());
@@ -342,7 +321,7 @@ void tst_BodyParsers::uuencodePieces()
     QFETCH(int, partNumber);
     QFETCH(int, partTotal);
     // The first piece of a split file: begin line, M-lines, but no end.
-    QByteArray encoded = uuencodeFile(patternData(mLines * 45, 6), "begin 644 pic.jpg");
+    QByteArray encoded = QuelmTest::uuencode(patternData(mLines * 45, 6), "begin 644 pic.jpg");
     encoded.truncate(encoded.indexOf("`\nend"));
     const QByteArray body = "intro\n" + encoded;
     UuencodeScanner scanner(body, head);
@@ -363,7 +342,7 @@ void tst_BodyParsers::uuencodePieces()
 void tst_BodyParsers::uuencodeMiddlePiece()
 {
     // Neither begin nor end line: only M-lines and the piece count.
-    QByteArray encoded = uuencodeFile(patternData(20 * 45, 9));
+    QByteArray encoded = QuelmTest::uuencode(patternData(20 * 45, 9), "begin 644 file.bin");
     encoded = encoded.mid(encoded.indexOf('\n') + 1);
     encoded.truncate(encoded.indexOf("`\nend"));
     UuencodeScanner scanner(encoded, "Subject: [03/07] pic.jpg\n");
