@@ -408,13 +408,19 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
     if (value.isEmpty())
         return QByteArray();
 
-    // Text the charset cannot carry, or a charset nobody can convert, would
-    // not read back: such values go out in UTF-8, labelled so.
+    // Text the charset cannot carry, or a charset nobody can convert or
+    // name, would not read back: such values go out in UTF-8, labelled so.
     QByteArray bytes;
     QByteArray label = charset;
+    // The label must also read back as the charset name: a token without
+    // "'", "*" or "%".
+    const bool nameable
+        = !charset.isEmpty() && std::none_of(charset.cbegin(), charset.cend(), [](char c) {
+              return needsPercentEncoding(uchar(c)) || c == '\'' || c == '*';
+          });
     bool encoded = false;
     QStringEncoder encoder(charset.constData());
-    if (encoder.isValid()) {
+    if (nameable && encoder.isValid()) {
         bytes = encoder.encode(value);
         // Stateful charsets may hold back the end of the text; only bytes
         // that decode to the value itself will do.

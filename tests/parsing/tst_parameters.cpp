@@ -241,6 +241,8 @@ void tst_Parameters::encodeExtended_data()
     QTest::newRow("empty") << QString() << QByteArray("UTF-8") << QByteArray();
     QTest::newRow("unknown charset writes UTF-8")
         << QStringLiteral("é") << QByteArray("X-UNKNOWN") << QByteArray("UTF-8''%C3%A9");
+    QTest::newRow("charset name that is no token")
+        << QStringLiteral("é") << QByteArray("ISO_8859-1:1987") << QByteArray("UTF-8''%C3%A9");
     QTest::newRow("character outside the charset")
         << QStringLiteral("é日") << QByteArray("ISO-8859-1")
         << QByteArray("UTF-8''%C3%A9%E6%97%A5");
