@@ -433,6 +433,10 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
         return false;
     if (bodyIsDecoded)
         return true;
+    if (bodyState == BodyState::AsRead) {
+        unconvertedBody = body;
+        bodyState = BodyState::DecodedInPlace;
+    }
     if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
         switch (cte->encoding()) {
         case Headers::EncodingQuotedPrintable:

@@ -61,13 +61,16 @@ public:
     bool frozen = false;
     bool bodyIsDecoded = true;
 
-    // What the last parse did with the body, so a later parse can start
-    // from the same bytes: left it as read, moved it into the sub-contents,
-    // or converted uuencoded or yEnc text. Setting a body resets it.
-    enum class BodyState : quint8 { AsRead, InSubContents, Converted };
+    // What became of the body since the last parse, so a later parse can
+    // start from the same bytes: left as read, moved into the sub-contents,
+    // converted from uuencoded or yEnc text, or decoded in place for text.
+    // Setting a body resets it.
+    enum class BodyState : quint8 { AsRead, InSubContents, Converted, DecodedInPlace };
     BodyState bodyState = BodyState::AsRead;
     bool bodyDecodedBeforeConversion = true;
-    QByteArray unconvertedBody; // the text a converted node was read from
+    // The text a converted node was read from, or the encoded body of a node
+    // decoded in place.
+    QByteArray unconvertedBody;
     QByteArray convertedBoundary; // kept so converting again gives the same tree
     QByteArray headAtParse; // the head the last parse read
 };

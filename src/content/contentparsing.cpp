@@ -46,6 +46,17 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     QByteArray boundary = std::exchange(convertedBoundary, {});
     if (state == BodyState::AsRead)
         return;
+    if (state == BodyState::DecodedInPlace) {
+        // The head that named the encoding reads the encoded bytes again; a
+        // rebuilt one gets the body encoded as its header objects say.
+        if (head == headAtParse) {
+            body = unconvertedBody;
+            bodyIsDecoded = false;
+        } else {
+            body = writeBody(q);
+        }
+        return;
+    }
     if (state == BodyState::Converted && head == headAtParse) {
         // The head still names the type the text was read as: convert the
         // same text again.

@@ -396,6 +396,7 @@ void tst_ContentParsing::reparseGivesSameTree_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("frozen");
     QTest::addColumn<bool>("assembleBetween");
+    QTest::addColumn<bool>("readTextBetween");
     const QList<QPair<const char *, QByteArray>> inputs = {
         { "multipart", alternativeMessage },
         { "nested multipart", nestedMessage },
@@ -406,11 +407,18 @@ void tst_ContentParsing::reparseGivesSameTree_data()
           "end=600\n"
               + yencode(binaryData(300, 5), "f.bin").split('\n').mid(1).join('\n') },
         { "plain text", "Subject: x\n\nhello\n" },
+        { "quoted-printable text",
+          "Content-Transfer-Encoding: quoted-printable\n\na=3D3D b=\nc\n" },
+        { "base64 text", "Content-Transfer-Encoding: base64\n\nYT0zRCBiCg==\n" },
     };
     for (const auto &[name, input] : inputs) {
-        QTest::addRow("%s", name) << input << false << false;
-        QTest::addRow("%s, frozen", name) << input << true << false;
-        QTest::addRow("%s, assembled", name) << input << false << true;
+        QTest::addRow("%s", name) << input << false << false << false;
+        QTest::addRow("%s, frozen", name) << input << true << false << false;
+        QTest::addRow("%s, assembled", name) << input << false << true << false;
+        // Reading the text decodes encoded bodies in place.
+        QTest::addRow("%s, text read", name) << input << false << false << true;
+        QTest::addRow("%s, frozen, text read", name) << input << true << false << true;
+        QTest::addRow("%s, text read, assembled", name) << input << false << true << true;
     }
 }
 
@@ -419,8 +427,17 @@ void tst_ContentParsing::reparseGivesSameTree()
     QFETCH(QByteArray, input);
     QFETCH(bool, frozen);
     QFETCH(bool, assembleBetween);
+    QFETCH(bool, readTextBetween);
     auto c = parsed(input, frozen);
     const QByteArray first = describe(c.get());
+    if (readTextBetween) {
+        QList<Content *> pending { c.get() };
+        while (!pending.isEmpty()) {
+            Content *node = pending.takeLast();
+            pending += node->contents();
+            (void)node->decodedText();
+        }
+    }
     if (assembleBetween)
         c->assemble();
     c->parse();
