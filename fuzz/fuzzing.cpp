@@ -2,13 +2,17 @@
 
 #include "addressheaders.h"
 #include "addressparsing.h"
+#include "content.h"
 #include "headerbase.h"
 #include "headerparsing_p.h"
 #include "mailbox.h"
+#include "message.h"
 #include "mimeheaders_p.h"
+#include "unstructured.h"
 
 #include <QList>
 #include <QLoggingCategory>
+#include <QStack>
 #include <QString>
 
 #include <cstdlib>
@@ -208,11 +212,31 @@ static void exercise(Quelm::Headers::Base *h, QByteArrayView data)
 
 void headers(QByteArrayView data)
 {
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime=false"));
+        return true;
+    }();
+    Q_UNUSED(quiet);
+
     for (const char *name : headerNames) {
         std::unique_ptr<Quelm::Headers::Base> h(Quelm::Headers::createHeader(name));
         if (h)
             exercise(h.get(), data);
     }
+    Quelm::Headers::Generic generic("X-Fuzz", -1);
+    exercise(&generic, data);
+
+    Quelm::Types::Mailbox box;
+    box.from7BitString(data);
+    (void)box.as7BitString("utf-8");
+    (void)box.prettyAddress(Quelm::Types::Mailbox::QuoteIfNeeded);
+    box.fromUnicodeString(QString::fromUtf8(data.data(), data.size()));
+    (void)box.as7BitString("utf-8");
+    box.setAddress(data.toByteArray());
+    (void)box.address();
+    (void)Quelm::Types::Mailbox::listToUnicodeString(
+        Quelm::Types::Mailbox::listFrom7BitString(data));
+    (void)Quelm::Types::Mailbox::listFromUnicodeString(QString::fromUtf8(data.data(), data.size()));
 
     using namespace Quelm::HeaderParsing;
     const char *const begin = data.data();
@@ -315,6 +339,71 @@ void addresses(QByteArrayView data)
         }
     }
     readAddressField(text + start, size - start, isCRLF);
+}
+
+// Reads what every node of the tree gives, the enclosed messages' included;
+// an explicit stack, so a deep tree costs no native stack.
+static void readTree(Quelm::Content *top)
+{
+    QStack<Quelm::Content *> pending;
+    pending.push(top);
+    while (!pending.isEmpty()) {
+        Quelm::Content *node = pending.pop();
+        const QList<Quelm::Content *> children = node->contents();
+        if (children.isEmpty()) {
+            (void)node->decodedContent();
+            (void)node->decodedText();
+            (void)node->decodedText(Quelm::Content::TrimAllSpace);
+        }
+        for (Quelm::Content *child : children)
+            pending.push(child);
+    }
+}
+
+void message(QByteArrayView data)
+{
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quelm.mime=false"));
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    const QByteArray input = data.toByteArray();
+
+    // Parsed, read, assembled and written; what is written parses again.
+    {
+        Quelm::Message m;
+        m.setContent(input);
+        m.parse();
+        readTree(&m);
+        (void)m.mainBodyPart();
+        (void)m.textContent();
+        (void)m.attachments();
+        m.assemble();
+        const QByteArray written = m.encodedContent();
+        (void)m.encodedContent(true);
+        Quelm::NewsArticle again;
+        again.setContent(written);
+        again.parse();
+        readTree(&again);
+        again.assemble();
+        (void)again.encodedContent();
+    }
+
+    // Frozen, reading the tree leaves the bytes as they were: an input with
+    // a blank line is written back unchanged.
+    {
+        Quelm::Message frozen;
+        frozen.setFrozen(true);
+        frozen.setContent(input);
+        frozen.parse();
+        readTree(&frozen);
+        frozen.assemble();
+        if (input.contains("\n\n"))
+            mustHold(frozen.encodedContent() == input);
+        frozen.parse();
+        if (input.contains("\n\n"))
+            mustHold(frozen.encodedContent() == input);
+    }
 }
 
 } // namespace QuelmFuzz

@@ -7,7 +7,8 @@
 namespace QuelmFuzz {
 
 // Every header class (and a generic one): read the bytes, write them in both
-// forms, read the wire form back; plus the exported address parsers.
+// forms, read the wire form back; plus the exported address parsers and the
+// mailbox readers.
 void headers(QByteArrayView data);
 // Every lexical scanner function over each field of the input.
 void scanner(QByteArrayView data);
@@ -19,6 +20,11 @@ void mimeHeaders(QByteArrayView data);
 // Each field of the input as an address list and as a mailbox, then written:
 // no cursor leaves its range, no wire form holds a raw line break.
 void addresses(QByteArrayView data);
+
+// The input as a whole message: parsed, every leaf decoded, assembled,
+// written and parsed again; and parsed frozen, where an input with a blank
+// line must be written back byte for byte.
+void message(QByteArrayView data);
 
 } // namespace QuelmFuzz
 

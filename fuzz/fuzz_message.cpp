@@ -1,0 +1,6 @@
+#include "fuzzing.h"
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
+    QuelmFuzz::message(QByteArrayView(data, qsizetype(size)));
+    return 0;
+}
