@@ -369,27 +369,34 @@ static bool canAdopt(const Content *q, const Content *c)
     return true;
 }
 
+// Takes c out of the child list that holds it and makes q its parent, so
+// that q can list it once (a node listed twice would be deleted twice). Only
+// a node's parent lists it, so a node of another parent or of none costs no
+// search of q's list: building a node of many children stays linear.
+static void detachForAdoption(Content *q, Content *c)
+{
+    Content *old = c->parent();
+    if (old == q)
+        ContentPrivate::get(q)->childContents.removeAll(c);
+    else if (old)
+        old->takeContent(c);
+    ContentPrivate::get(c)->parent = q;
+}
+
 void Content::appendContent(Content *c)
 {
-    Q_D(Content);
     if (!canAdopt(this, c))
         return;
-    // A node listed twice would be deleted twice.
-    d->childContents.removeAll(c);
-    d->childContents.append(c);
-    if (c->d_ptr->parent != this)
-        c->setParent(this);
+    detachForAdoption(this, c);
+    d_ptr->childContents.append(c);
 }
 
 void Content::prependContent(Content *c)
 {
-    Q_D(Content);
     if (!canAdopt(this, c))
         return;
-    d->childContents.removeAll(c);
-    d->childContents.prepend(c);
-    if (c->d_ptr->parent != this)
-        c->setParent(this);
+    detachForAdoption(this, c);
+    d_ptr->childContents.prepend(c);
 }
 
 Content *Content::takeContent(Content *c)

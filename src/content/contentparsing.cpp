@@ -11,10 +11,11 @@ namespace Quelm {
 
 namespace {
 
-// A child made by converting a text body; it is not parsed.
+// A child made by converting a text body; it is not parsed. Made without a
+// parent, it is appended without a search of the children before it.
 Content *addConvertedChild(Content *q, const QByteArray &mimeType)
 {
-    auto *child = new Content(q);
+    auto *child = new Content;
     child->header<Headers::ContentType>(true)->setMimeType(mimeType);
     q->appendContent(child);
     return child;
