@@ -31,7 +31,9 @@ public:
 private:
     qsizetype nextDelimiter(qsizetype from) const;
 
-    QByteArray m_source;
+    // Shares the caller's body; const, since indexing a non-const copy would
+    // detach it into a copy of the whole body.
+    const QByteArray m_source;
     QByteArray m_delimiter; // "--" and the boundary
     QByteArray m_preamble;
     QByteArray m_epilogue;
@@ -64,7 +66,7 @@ protected:
     explicit EncodedTextScanner(const QByteArray &source);
     void addBlock(const QByteArray &fileName, const QByteArray &block);
 
-    QByteArray m_source;
+    const QByteArray m_source; // shared with the caller, never detached
     QByteArray m_nonEncodedText;
     QList<QByteArray> m_blocks;
     QList<QByteArray> m_fileNames;
