@@ -1,6 +1,8 @@
 // Messages of hostile size: each is parsed, checked, written back and parsed
 // again. Anything quadratic in the number of parts, fields or bytes would
-// take minutes here, so the time of this program watches for it.
+// take minutes here rather than seconds; appending children, which a
+// converted body does once per file, is also timed against an eighth of the
+// count.
 
 #include "addressheaders.h"
 #include "identheaders.h"
@@ -34,6 +36,22 @@ QByteArray written(Message *m)
 {
     m->assemble();
     return m->encodedContent();
+}
+
+// Parses input and checks the tree, then writes it and checks the tree read
+// back from that; writing that tree again must give the same bytes.
+template<typename Check> void roundTrip(const QByteArray &input, Check check)
+{
+    auto first = parsed(input);
+    check(first.get());
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray out = written(first.get());
+    auto second = parsed(out);
+    check(second.get());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(written(second.get()) == out);
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -157,16 +175,7 @@ void tst_LargeMessages::manyParts()
         QCOMPARE(m->epilogue(), QByteArray("epilogue\n"));
     };
 
-    auto first = parsed(input);
-    check(first.get());
-    if (QTest::currentTestFailed())
-        return;
-    const QByteArray out = written(first.get());
-    auto second = parsed(out);
-    check(second.get());
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(written(second.get()) == out);
+    roundTrip(input, check);
 }
 
 void tst_LargeMessages::manyHeaderFields()
@@ -198,16 +207,7 @@ void tst_LargeMessages::manyHeaderFields()
         QCOMPARE(m->decodedContent(), QByteArray("body\n"));
     };
 
-    auto first = parsed(input);
-    check(first.get());
-    if (QTest::currentTestFailed())
-        return;
-    const QByteArray out = written(first.get());
-    auto second = parsed(out);
-    check(second.get());
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(written(second.get()) == out);
+    roundTrip(input, check);
 }
 
 void tst_LargeMessages::longHeaderLine_data()
@@ -260,16 +260,7 @@ void tst_LargeMessages::longHeaderLine()
         QCOMPARE(m->decodedContent(), QByteArray("body\n"));
     };
 
-    auto first = parsed(input);
-    check(first.get());
-    if (QTest::currentTestFailed())
-        return;
-    const QByteArray out = written(first.get());
-    auto second = parsed(out);
-    check(second.get());
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(written(second.get()) == out);
+    roundTrip(input, check);
 }
 
 void tst_LargeMessages::largeBodies_data()
@@ -316,16 +307,7 @@ void tst_LargeMessages::largeBodies()
             QVERIFY(big->decodedText() == QString::fromUtf8(data.chopped(1)));
     };
 
-    auto first = parsed(input);
-    check(first.get());
-    if (QTest::currentTestFailed())
-        return;
-    const QByteArray out = written(first.get());
-    auto second = parsed(out);
-    check(second.get());
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(written(second.get()) == out);
+    roundTrip(input, check);
 }
 
 void tst_LargeMessages::manyEncodedFiles_data()
@@ -367,16 +349,7 @@ void tst_LargeMessages::manyEncodedFiles()
         }
     };
 
-    auto first = parsed(input);
-    check(first.get());
-    if (QTest::currentTestFailed())
-        return;
-    const QByteArray out = written(first.get());
-    auto second = parsed(out);
-    check(second.get());
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(written(second.get()) == out);
+    roundTrip(input, check);
 }
 
 // Converting a body appends its files one by one; each append must not
