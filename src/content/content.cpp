@@ -1,11 +1,11 @@
 #include "content.h"
 #include "content_p.h"
 #include "identheaders.h"
+#include "message.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
 
 #include "headerparsing_p.h"
-#include "mimeheaders.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
 
@@ -43,8 +43,7 @@ int ContentPrivate::nestingDepth(const Content *q)
 
 Content *ContentPrivate::enclosedContent() const
 {
-    // Message derives from Content alone, so the pointers are the same.
-    return reinterpret_cast<Content *>(enclosedMessage.data());
+    return enclosedMessage.data();
 }
 
 bool ContentPrivate::hasSubContent(const Content *c) const
@@ -346,8 +345,9 @@ void Content::setParent(Content *p)
 {
     Q_D(Content);
     // Taking the node out of a parent it would be put back into would drop
-    // an only child from the tree.
-    if (p == d->parent)
+    // an only child from the tree. An enclosed message keeps the node that
+    // encloses it as its parent.
+    if (p == d->parent || d->enclosed)
         return;
     if (d->parent && d->parent->d_ptr->hasSubContent(this))
         d->parent->takeContent(this);
@@ -356,11 +356,12 @@ void Content::setParent(Content *p)
         p->appendContent(this);
 }
 
-// Whether c may become a child of q: not null, and neither q itself nor one
-// of its ancestors, which would make the tree a cycle.
+// Whether c may become a child of q: not null, no enclosed message (which
+// its shared pointers own), and neither q itself nor one of its ancestors,
+// which would make the tree a cycle.
 static bool canAdopt(const Content *q, const Content *c)
 {
-    if (!c)
+    if (!c || ContentPrivate::get(c)->enclosed)
         return false;
     for (const Content *a = q; a; a = a->parent()) {
         if (a == c)
@@ -512,7 +513,9 @@ QByteArray ContentPrivate::writeBody(const Content *q) const
 {
     const ContentPrivate *d = this;
     QByteArray r;
-    if (!d->body.isEmpty()) {
+    if (d->enclosedMessage && q->bodyIsMessage()) {
+        r = d->enclosedContent()->encodedContent(false);
+    } else if (!d->body.isEmpty()) {
         const auto *cte = q->header<Headers::ContentTransferEncoding>();
         const auto encoding = cte && d->bodyIsDecoded ? cte->encoding() : Headers::Encoding7Bit;
         if (encoding == Headers::EncodingQuotedPrintable) {

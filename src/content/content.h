@@ -66,10 +66,12 @@ public:
     void setEpilogue(const QByteArray &epilogue);
 
     // Makes the header objects from the head and, by media type, the
-    // sub-contents from the body: the parts of a multipart body, or the text
-    // and files of a text body that carries uuencoded or yEnc files. Replaces
-    // what an earlier parse made; a parsed node parses to the same tree
-    // again. Parts nested deeper than a fixed limit keep their bodies unsplit.
+    // sub-contents from the body: the parts of a multipart body, the text
+    // and files of a text body that carries uuencoded or yEnc files, or the
+    // enclosed message of a message/rfc822 body. Replaces what an earlier
+    // parse made; a parsed node parses to the same tree again. Parts and
+    // enclosed messages nested deeper than a fixed limit keep their bodies
+    // as read.
     void parse();
 
     // A frozen node is written back as it was read; children keep their flag.
@@ -190,6 +192,14 @@ public:
     // order; parts that are no attachment are searched in turn. A node
     // visited without a Content-Type gets an empty one.
     QList<Content *> attachments();
+
+    // Enclosed messages: a message/rfc822 body parsed as a Message, the
+    // node's single sub-content and written in place of its body.
+
+    // The Content-Type is message/rfc822, in any case; no header is added.
+    bool bodyIsMessage() const;
+    // The enclosed message when bodyIsMessage(); null otherwise.
+    QSharedPointer<Message> bodyAsMessage();
 
 protected:
     // The header block made from the header objects; Message and

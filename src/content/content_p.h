@@ -45,6 +45,8 @@ public:
     void beginConversion(Content *q, Headers::ContentType *ct);
     bool convertUuencoded(Content *q);
     bool convertYenc(Content *q);
+    // Parses a message/rfc822 body into the enclosed message.
+    void parseEnclosedMessage(Content *q);
 
     // Whether c is among the sub-contents.
     bool hasSubContent(const Content *c) const;
@@ -59,6 +61,7 @@ public:
     QSharedPointer<Message> enclosedMessage;
     QList<Headers::Base *> headers; // owned, header-block order
     bool frozen = false;
+    bool enclosed = false; // an enclosed message, owned by its shared pointers
     bool bodyIsDecoded = true;
 
     // What became of the body since the last parse, so a later parse can

@@ -66,7 +66,7 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         convertedBoundary = boundary;
         return;
     }
-    if (!body.isEmpty() || childContents.isEmpty())
+    if (!body.isEmpty() || (childContents.isEmpty() && !enclosedMessage))
         return;
     if (frozen && !savedBody.isEmpty())
         body = savedBody;
@@ -220,6 +220,8 @@ void Content::parse()
         return;
     }
     // Enclosed messages
+    if (bodyIsMessage())
+        d->parseEnclosedMessage(this);
     // End of enclosed messages
 }
 

@@ -1,5 +1,6 @@
 #include "message.h"
 #include "addressheaders.h"
+#include "content_p.h"
 #include "dateheader.h"
 #include "identheaders.h"
 #include "mimeheaders.h"
@@ -78,6 +79,41 @@ Content *Message::mainBodyPart(const QByteArray &type) const
         node = parts.first();
     }
 }
+
+// Enclosed messages
+
+bool Content::bodyIsMessage() const
+{
+    const Headers::ContentType *ct = contentType();
+    return ct && ct->isMimeType("message/rfc822");
+}
+
+QSharedPointer<Message> Content::bodyAsMessage()
+{
+    return bodyIsMessage() ? d_ptr->enclosedMessage : QSharedPointer<Message>();
+}
+
+void ContentPrivate::parseEnclosedMessage(Content *q)
+{
+    // Enclosed messages count against the nesting limit as multipart levels
+    // do; a body deeper down stays as bytes and is written back as read.
+    if (nestingDepth(q) >= MaxContentNestingDepth)
+        return;
+    const auto message = QSharedPointer<Message>::create();
+    ContentPrivate *md = get(message.data());
+    splitEntity(body, md->head, md->body);
+    md->frozen = frozen;
+    md->enclosed = true;
+    // The parent is set before the message is parsed, so that its depth
+    // counts this level.
+    md->parent = q;
+    enclosedMessage = message;
+    body.clear();
+    message->parse();
+    bodyState = BodyState::InSubContents;
+}
+
+// End of enclosed messages
 
 QString Message::mimeType()
 {

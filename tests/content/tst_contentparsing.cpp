@@ -1,11 +1,13 @@
 #include "content.h"
 #include "content_p.h"
+#include "contenttreeutil.h"
 #include "mimeheaders.h"
 
 #include <QTest>
 #include <QThread>
 
 using namespace Quelm;
+using QuelmTest::parsed;
 
 namespace {
 
@@ -136,15 +138,6 @@ QByteArray twoUuencodedFiles()
 QByteArray yencMessage()
 {
     return "Subject: a file\n\nHere it is:\n" + yencode(binaryData(300, 3), "file.bin") + "Bye.\n";
-}
-
-std::unique_ptr<Content> parsed(const QByteArray &input, bool frozen = false)
-{
-    auto c = std::make_unique<Content>();
-    c->setContent(input);
-    c->setFrozen(frozen);
-    c->parse();
-    return c;
 }
 
 } // namespace

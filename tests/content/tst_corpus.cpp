@@ -1,35 +1,14 @@
+#include "classify.h"
 #include "content.h"
-#include "mimeheaders.h"
+#include "contenttreeutil.h"
+#include "message.h"
 #include "testutil.h"
 #include "transferencoding.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Quelm;
-
-namespace {
-
-// The tree as text: the MIME headers of every node, with the decoded body
-// of each leaf.
-QByteArray describe(const Content *c, int level = 0)
-{
-    QByteArray out(level * 2, ' ');
-    for (const char *name :
-         { "Content-Type", "Content-Transfer-Encoding", "Content-Disposition" }) {
-        if (const Headers::Base *h = c->headerByType(name))
-            if (!h->isEmpty()) // an empty header is not written
-                out += h->as7BitString(true) + " | ";
-    }
-    const QList<Content *> children = c->contents();
-    if (children.isEmpty())
-        out += "body: " + c->decodedContent().toHex();
-    out += '\n';
-    for (const Content *child : children)
-        out += describe(child, level + 1);
-    return out;
-}
-
-} // namespace
 
 class tst_Corpus : public QObject
 {
@@ -39,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void indexAndAttachments_data() { roundTrip_data(); }
+    void indexAndAttachments();
 };
 
 void tst_Corpus::initTestCase()
@@ -61,26 +42,47 @@ void tst_Corpus::roundTrip()
     const QByteArray input = CRLFtoLF(QuelmTest::readFile(path));
 
     // Parsed, assembled and written, the message reads back as the same tree.
-    Content first;
+    Message first;
     first.setContent(input);
     first.parse();
-    const QByteArray tree = describe(&first);
+    const QList<QByteArray> tree = QuelmTest::describeTree(&first);
     first.assemble();
-    Content second;
+    Message second;
     second.setContent(first.encodedContent());
     second.parse();
-    // Line by line, so a failure shows the node that differs.
-    QCOMPARE(describe(&second).split('\n'), tree.split('\n'));
+    QCOMPARE(QuelmTest::describeTree(&second), tree);
 
     // Frozen, it writes back what it read.
     if (input.contains("\n\n")) {
-        Content frozen;
+        Message frozen;
         frozen.setFrozen(true);
         frozen.setContent(input);
         frozen.parse();
         frozen.assemble();
         QVERIFY(frozen.encodedContent() == input);
     }
+}
+
+void tst_Corpus::indexAndAttachments()
+{
+    QFETCH(QString, path);
+    Message m;
+    m.setContent(CRLFtoLF(QuelmTest::readFile(path)));
+    m.parse();
+
+    // Every node, those inside enclosed messages too, is found by its index.
+    const QList<Content *> nodes = QuelmTest::allNodes(&m);
+    for (Content *c : nodes)
+        QCOMPARE(m.content(c->index()), c);
+
+    // The attachments are nodes of the tree, each listed once, and found
+    // exactly when the message is said to have one.
+    const QSet<Content *> inTree(nodes.cbegin(), nodes.cend());
+    const QList<Content *> attachments = m.attachments();
+    QCOMPARE(QSet<Content *>(attachments.cbegin(), attachments.cend()).size(), attachments.size());
+    for (Content *c : attachments)
+        QVERIFY(inTree.contains(c));
+    QCOMPARE(hasAttachment(&m), !attachments.isEmpty() || isAttachment(&m));
 }
 
 QTEST_APPLESS_MAIN(tst_Corpus)

@@ -1,0 +1,72 @@
+#ifndef QUELM_CONTENTTREEUTIL_H
+#define QUELM_CONTENTTREEUTIL_H
+
+#include "content.h"
+#include "mimeheaders.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+#include <utility>
+
+// Content trees for the tests: parsed from bytes, and walked with a stack of
+// their own, so deep trees cost no call stack.
+
+namespace QuelmTest {
+
+// A node of class T (a Content or a Message) parsed from input.
+template<typename T = Quelm::Content>
+std::unique_ptr<T> parsed(const QByteArray &input, bool frozen = false)
+{
+    auto c = std::make_unique<T>();
+    c->setContent(input);
+    c->setFrozen(frozen);
+    c->parse();
+    return c;
+}
+
+// Every node of the tree in depth-first order, enclosed messages included.
+inline QList<Quelm::Content *> allNodes(Quelm::Content *root)
+{
+    QList<Quelm::Content *> nodes;
+    QList<Quelm::Content *> pending = { root };
+    while (!pending.isEmpty()) {
+        Quelm::Content *c = pending.takeLast();
+        nodes.append(c);
+        const QList<Quelm::Content *> subs = c->contents();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            pending.append(*it);
+    }
+    return nodes;
+}
+
+// The tree as text, one line per node indented by its depth: its MIME headers
+// as written, and the decoded body of a leaf. Compared as lists, so a
+// failure shows the node that differs.
+inline QList<QByteArray> describeTree(const Quelm::Content *root)
+{
+    QList<QByteArray> lines;
+    QList<std::pair<const Quelm::Content *, int>> pending = { { root, 0 } };
+    while (!pending.isEmpty()) {
+        const auto [c, depth] = pending.takeLast();
+        QByteArray line(depth * 2, ' ');
+        for (const char *name :
+             { "Content-Type", "Content-Transfer-Encoding", "Content-Disposition" }) {
+            const Quelm::Headers::Base *h = c->headerByType(name);
+            if (h && !h->isEmpty()) // an empty header is not written
+                line += h->as7BitString(true) + " | ";
+        }
+        const QList<Quelm::Content *> subs = c->contents();
+        if (subs.isEmpty())
+            line += "body: " + c->decodedContent().toHex();
+        lines.append(line);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            pending.append({ *it, depth + 1 });
+    }
+    return lines;
+}
+
+} // namespace QuelmTest
+
+#endif // QUELM_CONTENTTREEUTIL_H
