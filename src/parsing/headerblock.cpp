@@ -122,8 +122,16 @@ Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsize
     if (!header) {
         QByteArray cleaned;
         if (name.contains('\0')) {
-            cleaned = name.toByteArray();
-            cleaned.replace('\0', QByteArrayView());
+            // Without its NULs the name must not begin with a blank or a line
+            // break, nor hold an empty line: written back, the field would
+            // continue the one before it or end the head.
+            cleaned.reserve(name.size());
+            for (const char c : name) {
+                const bool dropped = c == '\0' || (cleaned.isEmpty() && (isBlank(c) || c == '\n'))
+                    || (c == '\n' && cleaned.endsWith('\n'));
+                if (!dropped)
+                    cleaned += c;
+            }
             name = cleaned;
             if (!name.isEmpty())
                 header = Headers::createHeader(name);

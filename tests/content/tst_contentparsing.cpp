@@ -352,6 +352,11 @@ void tst_ContentParsing::assembledHeadReadsBack_data()
             + QByteArray("0123456789abcdefghijklmnopqrstuvwxyz'()+_,-./:=?  ").repeated(3) + "\"";
     QTest::newRow("long name, long unbroken value")
         << QByteArray(100, 'N') + ": " + QByteArray(100, 'v');
+    // A name runs across lines without a colon; dropping its NULs must not
+    // leave it beginning with a blank or a line break, or holding an empty line.
+    QTest::newRow("NUL line before a field") << QByteArray("\0\n: v", 5);
+    QTest::newRow("NUL line between two lines") << QByteArray("X\n\0\nY: v", 8);
+    QTest::newRow("NUL before a blank") << QByteArray("Content-Type:\n\0 X: v", 20);
 }
 
 void tst_ContentParsing::assembledHeadReadsBack()

@@ -169,6 +169,10 @@ void tst_HeaderBlock::walk_data()
     QTest::newRow("NUL in a known name")
         << QByteArray("Sub\0ject: hi\n", 13) << QStringList { "Subject=hi" };
     QTest::newRow("NUL in another name") << QByteArray("X-\0A: v\n", 8) << QStringList { "~X-A=v" };
+    QTest::newRow("NUL line before a field")
+        << QByteArray("\0\nX\n\0\nY: v\n", 12) << QStringList { "~X\nY=v" };
+    QTest::newRow("NUL before a blank")
+        << QByteArray("A: b\n\0\t X: v\n", 13) << QStringList { "~A=b", "~X=v" };
     QTest::newRow("CR kept") << QByteArray("X-A: b\r\nX-B: c\r\n")
                              << QStringList { "~X-A=b\r", "~X-B=c\r" };
     QTest::newRow("encoded word") << QByteArray("Subject: =?UTF-8?B?w6k=?=\n")
