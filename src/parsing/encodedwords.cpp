@@ -174,8 +174,10 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         bytes = text.toUtf8();
     }
 
+    // A line break written as it is would end the field (or, doubled, the
+    // head) wherever the text came from, so it goes into the word as well.
     const auto needsEncoding = [addressHeader](uchar ch) {
-        return ch >= 0x80 || ch == 0x1B || (addressHeader && isAddressSpecial(ch));
+        return ch >= 0x80 || ch == 0x1B || ch == '\n' || (addressHeader && isAddressSpecial(ch));
     };
     qsizetype first = -1;
     qsizetype last = -1;

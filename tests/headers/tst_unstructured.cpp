@@ -86,6 +86,10 @@ void tst_Unstructured::roundTrip_data()
     QTest::newRow("charset set for writing")
         << QByteArray("Hello W\xc3\xb6rld foo") << QStringLiteral("Hello W\u00f6rld foo")
         << QByteArray("iso-8859-1") << QByteArray("Subject: Hello =?ISO-8859-1?Q?W=F6rld?= foo");
+    // A decoded line break written raw would end the field: it stays encoded.
+    QTest::newRow("encoded line break")
+        << QByteArray("=?utf-8?b?YQpi?= c") << QStringLiteral("a\nb c") << QByteArray()
+        << QByteArray("Subject: =?utf-8?B?YQpi?= c");
 }
 
 void tst_Unstructured::roundTrip()

@@ -83,11 +83,12 @@ void tst_MDN::bodyContent_data()
         << int(MDN::SentManually) << QList<int>() << QStringLiteral("Disk full\n")
         << QByteArray("Disposition: manual-action/MDN-sent-manually; failed\n"
                       "Failure: Disk full\n");
+    // Kept inside an encoded word: written raw it would end the fields.
     QTest::newRow("second trailing LF stays")
         << QString() << QByteArray() << QByteArray() << int(MDN::Failed) << int(MDN::ManualAction)
         << int(MDN::SentManually) << QList<int>() << QStringLiteral("Disk full\n\n")
         << QByteArray("Disposition: manual-action/MDN-sent-manually; failed\n"
-                      "Failure: Disk full\n\n");
+                      "Failure: Disk =?utf-8?B?ZnVsbAo=?=\n");
     QTest::newRow("non-ASCII recipient and reason as utf-8 encoded words")
         << QStringLiteral("j\u00fcrgen@example.de") << QByteArray() << QByteArray()
         << int(MDN::Failed) << int(MDN::ManualAction) << int(MDN::SentManually) << QList<int>()

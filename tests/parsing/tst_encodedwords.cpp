@@ -219,6 +219,8 @@ void tst_EncodedWords::encodeString_data()
         << QByteArray("=?UTF-8?B?TcO8bGxlciw=?= Hans");
     QTest::newRow("escape byte") << QStringLiteral("a \x1b b") << QByteArray("UTF-8") << false
                                  << QByteArray("a =?UTF-8?B?Gw==?= b");
+    QTest::newRow("line break") << QStringLiteral("a\nb c") << QByteArray("ISO-8859-1") << false
+                                << QByteArray("=?ISO-8859-1?Q?a=0Ab?= c");
     QTest::newRow("unrepresentable switches to utf-8")
         << QStringLiteral("x \u4e2d y") << QByteArray("ISO-8859-1") << false
         << QByteArray("x =?utf-8?B?5Lit?= y");
@@ -291,6 +293,7 @@ void tst_EncodedWords::roundTrip_data()
     }
     QTest::newRow("cyrillic koi8-r") << cyrillic << QByteArray("KOI8-R") << true;
     QTest::newRow("cyrillic falls back") << cyrillic << QByteArray("ISO-8859-1") << false;
+    QTest::newRow("lines") << QStringLiteral("one\n\ntwo\n") << QByteArray("UTF-8") << false;
     QTest::newRow("emoji") << QStringLiteral("hi \U0001F600 there") << QByteArray("UTF-8") << false;
     QTest::newRow("all latin-1") << QString::fromLatin1(QByteArray("\xa0\xa1\xbf\xc0\xdf\xe0\xff"))
                                  << QByteArray("ISO-8859-1") << false;
@@ -304,7 +307,7 @@ void tst_EncodedWords::roundTrip()
 
     const QByteArray wire = encodeRFC2047String(text, charset, addressHeader);
     for (const char ch : wire)
-        QVERIFY2(uchar(ch) < 0x80 && ch != '\x1b', wire.constData());
+        QVERIFY2(uchar(ch) < 0x80 && ch != '\x1b' && ch != '\n', wire.constData());
     QCOMPARE(readBack(wire), text);
 }
 
