@@ -341,23 +341,52 @@ void addresses(QByteArrayView data)
     readAddressField(text + start, size - start, isCRLF);
 }
 
-// Reads what every node of the tree gives, the enclosed messages' included;
-// an explicit stack, so a deep tree costs no native stack.
-static void readTree(Quelm::Content *top)
+// Visits every node of the tree, the enclosed messages included; an explicit
+// stack, so a deep tree costs no native stack.
+template<typename Visit> static void forEachNode(Quelm::Content *top, Visit visit)
 {
     QStack<Quelm::Content *> pending;
     pending.push(top);
     while (!pending.isEmpty()) {
         Quelm::Content *node = pending.pop();
         const QList<Quelm::Content *> children = node->contents();
-        if (children.isEmpty()) {
+        visit(node, children.isEmpty());
+        for (Quelm::Content *child : children)
+            pending.push(child);
+    }
+}
+
+static void readTree(Quelm::Content *top)
+{
+    forEachNode(top, [](Quelm::Content *node, bool leaf) {
+        if (leaf) {
             (void)node->decodedContent();
             (void)node->decodedText();
             (void)node->decodedText(Quelm::Content::TrimAllSpace);
         }
-        for (Quelm::Content *child : children)
-            pending.push(child);
-    }
+    });
+}
+
+// An assembled head neither begins with a line break nor holds an empty
+// line; no header value is written with a raw line break, and no field after
+// the first begins with a blank. Each would end a field or the head early, or
+// join two fields, when the message is read again.
+static void checkAssembledHeads(Quelm::Content *top)
+{
+    forEachNode(top, [](Quelm::Content *node, bool) {
+        const QByteArray head = node->head();
+        mustHold(!head.startsWith('\n') && !head.contains("\n\n"));
+        const QList<Quelm::Headers::Base *> headers = node->headers();
+        bool first = true;
+        for (const Quelm::Headers::Base *h : headers) {
+            if (h->isEmpty())
+                continue; // not written
+            mustHold(!h->as7BitString(false).contains('\n'));
+            const char start = h->type() ? h->type()[0] : '\0';
+            mustHold(first || (start != ' ' && start != '\t'));
+            first = false;
+        }
+    });
 }
 
 void message(QByteArrayView data)
@@ -379,6 +408,7 @@ void message(QByteArrayView data)
         (void)m.textContent();
         (void)m.attachments();
         m.assemble();
+        checkAssembledHeads(&m);
         const QByteArray written = m.encodedContent();
         (void)m.encodedContent(true);
         Quelm::NewsArticle again;

@@ -21,9 +21,9 @@ void mimeHeaders(QByteArrayView data);
 // no cursor leaves its range, no wire form holds a raw line break.
 void addresses(QByteArrayView data);
 
-// The input as a whole message: parsed, every leaf decoded, assembled,
-// written and parsed again; and parsed frozen, where an input with a blank
-// line must be written back byte for byte.
+// The input as a whole message: parsed, every leaf decoded, assembled (the
+// heads must read back field for field), written and parsed again; and parsed
+// frozen, where an input with a blank line must be written back byte for byte.
 void message(QByteArrayView data);
 
 } // namespace QuelmFuzz
