@@ -146,6 +146,80 @@ void walk(const char *data, size_t size, bool isCRLF)
 
 } // namespace
 
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+namespace {
+
+// One header field's worth of bytes, in a block of exactly its size.
+void walk(const char *data, size_t size, bool isCRLF)
+{
+    using namespace Quelm::HeaderParsing;
+    const std::unique_ptr<char[]> copy(new char[size ? size : 1]);
+    if (size)
+        std::memcpy(copy.get(), data, size);
+    const char *const begin = copy.get();
+    const char *const end = begin + size;
+
+    const char *cursor = begin;
+    const char *cycleStart = cursor;
+    int step = 0;
+    while (cursor < end) {
+        const char *const from = cursor;
+        QString text;
+        QByteArrayView span;
+        switch (step++ % 7) {
+        case 0:
+            cycleStart = cursor;
+            eatCFWS(cursor, end, isCRLF);
+            break;
+        case 1:
+            parsePhrase(cursor, end, text, isCRLF);
+            break;
+        case 2:
+            parseDotAtom(cursor, end, span, isCRLF);
+            break;
+        case 3:
+            parseToken(cursor, end, span, true);
+            break;
+        case 4:
+            if (*cursor == '"' || *cursor == '[') {
+                const char open = *cursor++;
+                parseGenericQuotedString(cursor, end, text, isCRLF, open, open == '"' ? '"' : ']');
+            }
+            break;
+        case 5:
+            if (*cursor == '(') {
+                ++cursor;
+                if (!parseComment(cursor, end, text, isCRLF, true))
+                    cursor = from;
+            }
+            break;
+        case 6:
+            if (*cursor == '=') {
+                ++cursor;
+                if (!parseEncodedWord(cursor, end, text))
+                    cursor = from;
+            }
+            parseAtom(cursor, end, span, true);
+            if (cursor == cycleStart)
+                ++cursor; // nothing took the byte: skip it
+            break;
+        }
+        check(cursor >= from && cursor <= end);
+        check(span.isEmpty() || (span.data() >= begin && span.data() + span.size() <= end));
+    }
+}
+
+} // namespace
+
 namespace QuelmFuzz {
 
 // Each line (with its folded continuations) is walked as one field by every

@@ -13,7 +13,9 @@ namespace QuelmTool {
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        {"headers", 1, 1, headersCommand},
+        { "headers", 1, 1, headersCommand }, { "tree", 1, 1, treeCommand },
+        { "cat", 2, 3, catCommand },         { "extract", 2, 2, extractCommand },
+        { "check", 1, -1, checkCommand },
     };
     return list;
 }

@@ -23,6 +23,14 @@ const QList<Command> &commands();
 bool readMessage(const QString &path, QByteArray &data);
 
 int headersCommand(const QStringList &arguments);
+int treeCommand(const QStringList &arguments);
+int catCommand(const QStringList &arguments);
+int extractCommand(const QStringList &arguments);
+int checkCommand(const QStringList &arguments);
+
+// A file name from a message made safe to create inside a directory: no path
+// separators, control characters or leading dots; empty when nothing is left.
+QString safeFileName(const QString &untrusted);
 
 } // namespace QuelmTool
 

@@ -6,19 +6,29 @@
 
 #include <cstdio>
 
-static const char usage[] =
-    "Usage: quelm COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Reads a message (FILE, or - for standard input; CR LF line ends are accepted)\n"
-    "and shows what Quelm makes of it.\n"
-    "\n"
-    "Commands:\n"
-    "  headers FILE     print each header field of the message's head in order:\n"
-    "                   its name and its decoded value, one field per line\n"
-    "  --help           show this text\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a check fails, 2 on a usage error or an\n"
-    "unreadable file.\n";
+static const char usage[]
+    = "Usage: quelm COMMAND [ARGUMENTS]\n"
+      "\n"
+      "Reads a message (FILE, or - for standard input; CR LF line ends are accepted)\n"
+      "and shows what Quelm makes of it.\n"
+      "\n"
+      "Commands:\n"
+      "  headers FILE     print each header field of the message's head in order:\n"
+      "                   its name and its decoded value, one field per line\n"
+      "  tree FILE        one line per part, indented by depth: its position (1.2 is\n"
+      "                   the second part of the first part), MIME type, charset,\n"
+      "                   transfer encoding, disposition, file name, decoded size\n"
+      "  cat [--text] FILE POSITION\n"
+      "                   write the decoded body of the part at POSITION (\"root\" for\n"
+      "                   the message itself); --text: its decoded text as UTF-8\n"
+      "  extract FILE DIR write every part with a file name or an attachment\n"
+      "                   disposition into DIR, never replacing an existing file\n"
+      "  check FILE...    parse, write back and parse again; report per message\n"
+      "                   whether the tree and its decoded bodies stay the same\n"
+      "  --help           show this text\n"
+      "\n"
+      "Exit status: 0 on success, 1 when a check fails, 2 on a usage error or an\n"
+      "unreadable file.\n";
 
 int main(int argc, char **argv)
 {
@@ -37,7 +47,8 @@ int main(int argc, char **argv)
     const QStringList rest = args.mid(1);
     for (const QuelmTool::Command &c : QuelmTool::commands()) {
         if (command == QLatin1String(c.name)) {
-            if (rest.size() < c.minArguments || (c.maxArguments >= 0 && rest.size() > c.maxArguments)) {
+            if (rest.size() < c.minArguments
+                || (c.maxArguments >= 0 && rest.size() > c.maxArguments)) {
                 std::fprintf(stderr, "quelm: wrong number of arguments for %s; see quelm --help\n",
                              c.name);
                 return 2;
