@@ -37,3 +37,28 @@ quelm_tool_test(headers_missing_file 2 STDERR "^quelm: cannot read [^\n]*no-such
 quelm_tool_test(headers_wrong_arguments 2 STDERR_LINES 1 ARGS headers)
 quelm_tool_test(headers_crlf 0 STDOUT "^From: Jürgen Müller <juergen.mueller@example.org>\nTo: [^\r]*\nCc: [^\r]*\nSubject: Grüße aus Köln and a plan for next week\n"
     ARGS headers ${QUELM_SAMPLES}/simple-crlf.eml)
+
+quelm_tool_test(tree_attachments 0
+    STDOUT "^root multipart/mixed[^\n]*\n  1 multipart/alternative[^\n]*\n    1\\.1 text/plain charset=utf-8 encoding=quoted-printable size=[0-9]+\n    1\\.2 text/html charset=utf-8 encoding=quoted-printable size=[0-9]+\n  2 text/csv charset=[^ ]+ encoding=base64 disposition=attachment filename=\"report\\.csv\" size=101\n  3 image/png encoding=base64 disposition=attachment filename=\"photo été\\.png\" size=[0-9]+\n$"
+    ARGS tree ${QUELM_SAMPLES}/attachments.eml)
+quelm_tool_test(tree_uuencoded_files 0
+    STDOUT "filename=\"figures\\.csv\" size=101\n.*filename=\"notes\\.txt\" size=56\n"
+    ARGS tree ${QUELM_SAMPLES}/uuencoded.eml)
+quelm_tool_test(tree_yenc 0 STDOUT "filename=\"table\\.bin\" size=768\n" ARGS tree ${QUELM_SAMPLES}/yenc.eml)
+quelm_tool_test(tree_crlf 0 STDOUT "^root text/plain charset=utf-8 encoding=8bit size=[0-9]+\n$"
+    ARGS tree ${QUELM_SAMPLES}/simple-crlf.eml)
+quelm_tool_test(cat_base64 0 STDOUT "^Quarterly figures\n\nRegion,Units,Revenue\n"
+    ARGS cat ${QUELM_SAMPLES}/attachments.eml 2)
+quelm_tool_test(cat_text 0 STDOUT "^Hi Bob,\n\nthe résumé and"
+    ARGS cat --text ${QUELM_SAMPLES}/attachments.eml 1.1)
+quelm_tool_test(cat_latin1_text 0 STDOUT "the café at one" ARGS cat --text ${QUELM_SAMPLES}/forwarded.eml 2.1)
+quelm_tool_test(cat_no_such_part 2 STDERR "no part at 7" STDERR_LINES 1 ARGS cat ${QUELM_SAMPLES}/attachments.eml 7)
+quelm_tool_test(cat_bad_position 2 STDERR_LINES 1 ARGS cat ${QUELM_SAMPLES}/attachments.eml 1..2)
+quelm_tool_test(check_samples 0 STDOUT "attachments\\.eml: ok\n.*uuencoded\\.eml: ok\n.*yenc\\.eml: ok\n"
+    ARGS check ${QUELM_SAMPLES}/attachments.eml ${QUELM_SAMPLES}/forwarded.eml ${QUELM_SAMPLES}/uuencoded.eml
+    ${QUELM_SAMPLES}/yenc.eml ${QUELM_SAMPLES}/signed.eml ${QUELM_SAMPLES}/simple-crlf.eml)
+quelm_tool_test(check_missing 2 STDERR "cannot read" ARGS check ${QUELM_SAMPLES}/no-such-file.eml)
+
+add_test(NAME tool_extract_hostile_names COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
+    -DSAMPLE=${QUELM_SAMPLES}/hostile-names.eml -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/extract-test
+    -P ${CMAKE_CURRENT_LIST_DIR}/extract_test.cmake)
