@@ -45,6 +45,39 @@ bool readMessage(const QString &path, QByteArray &data)
     return true;
 }
 
+// The value as a reader wants it: address fields in their display form, the
+// date in ISO 8601 with its offset, message identifiers without brackets;
+// other fields decoded as they stand.
+static QString displayValue(const Quelm::Headers::Base *h)
+{
+    using namespace Quelm::Headers;
+    auto mailboxList = [](const QList<Quelm::Types::Mailbox> &list) {
+        QStringList parts;
+        for (const Quelm::Types::Mailbox &m : list)
+            parts << m.prettyAddress();
+        return parts.join(QLatin1String(", "));
+    };
+    if (const auto *l = dynamic_cast<const Generics::MailboxList *>(h))
+        return mailboxList(l->mailboxes());
+    if (const auto *l = dynamic_cast<const Generics::AddressList *>(h))
+        return mailboxList(l->mailboxes());
+    if (const auto *m = dynamic_cast<const Generics::SingleMailbox *>(h))
+        return m->isEmpty() ? QString() : m->mailbox().prettyAddress();
+    if (const auto *d = dynamic_cast<const Date *>(h)) {
+        const QDateTime dt = d->dateTime();
+        return dt.isValid() ? dt.toString(Qt::ISODate) : h->asUnicodeString();
+    }
+    if (const auto *i = dynamic_cast<const Generics::Ident *>(h)) {
+        QStringList ids;
+        for (const QByteArray &id : i->identifiers())
+            ids << QString::fromLatin1(id);
+        return ids.join(QLatin1Char(' '));
+    }
+    if (const auto *i = dynamic_cast<const Generics::SingleIdent *>(h))
+        return QString::fromLatin1(i->identifier());
+    return h->asUnicodeString();
+}
+
 static void printLine(const QString &line)
 {
     const QByteArray utf8 = line.toUtf8();
@@ -62,7 +95,7 @@ int headersCommand(const QStringList &arguments)
     QByteArrayView rest(head);
     while (auto header = Quelm::HeaderParsing::parseNextHeader(rest))
         printLine(QString::fromLatin1(header->type()) + QLatin1String(": ")
-                  + header->asUnicodeString());
+                  + displayValue(header.get()));
     return 0;
 }
 
