@@ -27,6 +27,7 @@ int treeCommand(const QStringList &arguments);
 int catCommand(const QStringList &arguments);
 int extractCommand(const QStringList &arguments);
 int checkCommand(const QStringList &arguments);
+int mdnCommand(const QStringList &arguments);
 
 // A file name from a message made safe to create inside a directory: no path
 // separators, control characters or leading dots; empty when nothing is left.

@@ -96,8 +96,7 @@ int treeCommand(const QStringList &arguments)
         if (ct && ct->isText() && !ct->isMultipart())
             line += QLatin1String(" charset=") + QString::fromLatin1(ct->charset());
         if (const auto *cte = c->contentTransferEncoding())
-            line += QLatin1String(" encoding=")
-                + Quelm::nameForEncoding(cte->encoding());
+            line += QLatin1String(" encoding=") + Quelm::nameForEncoding(cte->encoding());
         if (const auto *cd = c->contentDisposition()) {
             if (cd->disposition() == Quelm::Headers::DispositionAttachment)
                 line += QLatin1String(" disposition=attachment");

@@ -62,3 +62,14 @@ quelm_tool_test(check_missing 2 STDERR "cannot read" ARGS check ${QUELM_SAMPLES}
 add_test(NAME tool_extract_hostile_names COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
     -DSAMPLE=${QUELM_SAMPLES}/hostile-names.eml -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/extract-test
     -P ${CMAKE_CURRENT_LIST_DIR}/extract_test.cmake)
+
+quelm_tool_test(mdn_displayed 0
+    STDOUT "Content-Type: multipart/report;[^\n]*report-type=\"disposition-notification\".*\nContent-Type: message/disposition-notification\n.*Final-Recipient: rfc822; bob@example\\.com\nOriginal-Message-ID: <confirm-3@example\\.net>\nDisposition: manual-action/MDN-sent-manually; displayed\n"
+    ARGS mdn ${QUELM_SAMPLES}/receipt-request.eml)
+quelm_tool_test(mdn_addressed 0 STDOUT "\nTo: Anna Svensson <anna@example\\.net>\n"
+    ARGS mdn ${QUELM_SAMPLES}/receipt-request.eml)
+quelm_tool_test(mdn_deleted_automatic 0
+    STDOUT "Final-Recipient: rfc822; carol@example\\.org\n.*Disposition: automatic-action/MDN-sent-automatically; deleted\n"
+    ARGS mdn --disposition deleted --automatic --recipient carol@example.org ${QUELM_SAMPLES}/receipt-request.eml)
+quelm_tool_test(mdn_unknown_disposition 2 STDERR_LINES 1
+    ARGS mdn --disposition eaten ${QUELM_SAMPLES}/receipt-request.eml)
