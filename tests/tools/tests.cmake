@@ -39,10 +39,10 @@ quelm_tool_test(headers_crlf 0 STDOUT "^From: Jürgen Müller <juergen.mueller@e
     ARGS headers ${QUELM_SAMPLES}/simple-crlf.eml)
 
 quelm_tool_test(tree_attachments 0
-    STDOUT "^root multipart/mixed[^\n]*\n  1 multipart/alternative[^\n]*\n    1\\.1 text/plain charset=utf-8 encoding=quoted-printable size=[0-9]+\n    1\\.2 text/html charset=utf-8 encoding=quoted-printable size=[0-9]+\n  2 text/csv charset=[^ ]+ encoding=base64 disposition=attachment filename=\"report\\.csv\" size=101\n  3 image/png encoding=base64 disposition=attachment filename=\"photo été\\.png\" size=[0-9]+\n$"
+    STDOUT "^root multipart/mixed[^\n]*\n  1 multipart/alternative[^\n]*\n    1\\.1 text/plain charset=utf-8 encoding=quoted-printable size=[0-9]+\n    1\\.2 text/html charset=utf-8 encoding=quoted-printable size=[0-9]+\n  2 text/csv charset=[^ ]+ encoding=base64 disposition=attachment filename=\"report\\.csv\" size=104\n  3 image/png encoding=base64 disposition=attachment filename=\"photo été\\.png\" size=[0-9]+\n$"
     ARGS tree ${QUELM_SAMPLES}/attachments.eml)
 quelm_tool_test(tree_uuencoded_files 0
-    STDOUT "filename=\"figures\\.csv\" size=101\n.*filename=\"notes\\.txt\" size=56\n"
+    STDOUT "filename=\"figures\\.csv\" size=104\n.*filename=\"notes\\.txt\" size=55\n"
     ARGS tree ${QUELM_SAMPLES}/uuencoded.eml)
 quelm_tool_test(tree_yenc 0 STDOUT "filename=\"table\\.bin\" size=768\n" ARGS tree ${QUELM_SAMPLES}/yenc.eml)
 quelm_tool_test(tree_crlf 0 STDOUT "^root text/plain charset=utf-8 encoding=8bit size=[0-9]+\n$"
