@@ -1,16 +1,31 @@
-// Uses the installed library through its umbrella header only.
+// Uses the installed library through its umbrella header only, as the
+// README's example does: build a message, write it, parse it back.
 #include <quelm.h>
 
 #include <cstdio>
-#include <memory>
 
 int main()
 {
-    std::unique_ptr<Quelm::Headers::Base> subject(Quelm::Headers::createHeader("subject"));
-    if (!subject)
-        return 1;
-    subject->fromUnicodeString(QString::fromUtf8("Grüße aus Köln"));
-    const QByteArray wire = subject->as7BitString(true);
-    std::printf("%s\n", wire.constData());
-    return subject->asUnicodeString() == QString::fromUtf8("Grüße aus Köln") ? 0 : 1;
+    Quelm::Message reply;
+    reply.from(true)->fromUnicodeString(QString::fromUtf8("Jürgen Müller <juergen@example.org>"));
+    reply.subject(true)->fromUnicodeString(QString::fromUtf8("Grüße"));
+    reply.date(true)->setDateTime(QDateTime::currentDateTime());
+    reply.contentType(true)->setMimeType("text/plain");
+    reply.contentType()->setCharset("utf-8");
+    reply.fromUnicodeString(QString::fromUtf8("Bis bald!\n"));
+    reply.assemble();
+    const QByteArray wire = reply.encodedContent();
+    std::printf("%s", wire.constData());
+
+    Quelm::Message message;
+    message.setContent(wire);
+    message.parse();
+    Quelm::Content *text = message.mainBodyPart("text/plain");
+    const QList<Quelm::Types::Mailbox> from = message.from()->mailboxes();
+    const bool ok = message.subject()->asUnicodeString() == QString::fromUtf8("Grüße")
+        && message.date()->dateTime().isValid() && from.size() == 1
+        && from.first().prettyAddress() == QString::fromUtf8("Jürgen Müller <juergen@example.org>")
+        && text && text->decodedText() == QLatin1String("Bis bald!")
+        && message.attachments().isEmpty();
+    return ok ? 0 : 1;
 }
