@@ -58,7 +58,7 @@ QString fileNameOf(const Quelm::Content *c)
     return QString();
 }
 
-bool parseMessage(const QString &path, Quelm::Content &message)
+bool parseMessage(const QString &path, Quelm::Message &message)
 {
     QByteArray data;
     if (!readMessage(path, data))
@@ -81,11 +81,30 @@ bool parsePosition(const QString &text, Quelm::ContentIndex &index)
 
 } // namespace
 
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// The enclosed message a message/rfc822 node presents as its sub-content.
+const Quelm::Message *enclosedMessage(const Quelm::Content *c)
+{
+    const Quelm::Content *parent = c->parent();
+    return parent && const_cast<Quelm::Content *>(parent)->bodyAsMessage().data() == c
+        ? static_cast<const Quelm::Message *>(c)
+        : nullptr;
+}
+
 int treeCommand(const QStringList &arguments)
 {
-    Quelm::Content message;
+    Quelm::Message message;
     if (!parseMessage(arguments.first(), message))
         return 2;
+    printUtf8(QLatin1String("signed: ") + yesNo(Quelm::isSigned(&message))
+              + QLatin1String(", encrypted: ") + yesNo(Quelm::isEncrypted(&message))
+              + QLatin1String(", attachments: ") + yesNo(Quelm::hasAttachment(&message))
+              + QLatin1String(", invitation: ") + yesNo(Quelm::hasInvitation(&message)));
+    const Quelm::Content *mainBody = message.mainBodyPart();
     for (const Node &n : walk(&message)) {
         const Quelm::Content *c = n.content;
         QString line = QString(n.depth * 2, QLatin1Char(' ')) + position(c);
@@ -108,6 +127,17 @@ int treeCommand(const QStringList &arguments)
             line += QLatin1String(" filename=\"") + name + QLatin1Char('"');
         if (c->contents().isEmpty())
             line += QLatin1String(" size=") + QString::number(c->decodedContent().size());
+        if (const Quelm::Message *enclosed = enclosedMessage(c)) {
+            const auto *subject = enclosed->subject();
+            const auto *from = enclosed->from();
+            line += QLatin1String(" subject=\"")
+                + (subject ? subject->asUnicodeString() : QString()) + QLatin1String("\" from=\"")
+                + (from ? from->asUnicodeString() : QString()) + QLatin1Char('"');
+        }
+        if (Quelm::isAttachment(c))
+            line += QLatin1String(" [attachment]");
+        if (c == mainBody)
+            line += QLatin1String(" [main body]");
         printUtf8(line);
     }
     return 0;
@@ -126,7 +156,7 @@ int catCommand(const QStringList &arguments)
         std::fprintf(stderr, "quelm: not a position: %s\n", qPrintable(args.at(1)));
         return 2;
     }
-    Quelm::Content message;
+    Quelm::Message message;
     if (!parseMessage(args.first(), message))
         return 2;
     Quelm::Content *part = message.content(index);
@@ -208,21 +238,20 @@ bool writeNewFile(const QDir &dir, const QString &name, const QByteArray &data, 
     return false;
 }
 
-bool isExtractable(const Quelm::Content *c)
+// What an attachment holds: an enclosed message in its wire form, any other
+// part its decoded body.
+QByteArray attachmentData(Quelm::Content *c)
 {
-    if (!c->contents().isEmpty())
-        return false;
-    if (!fileNameOf(c).isEmpty())
-        return true;
-    const auto *cd = c->contentDisposition();
-    return cd && cd->disposition() == Quelm::Headers::DispositionAttachment;
+    if (const QSharedPointer<Quelm::Message> enclosed = c->bodyAsMessage())
+        return enclosed->encodedContent();
+    return c->decodedContent();
 }
 
 } // namespace
 
 int extractCommand(const QStringList &arguments)
 {
-    Quelm::Content message;
+    Quelm::Message message;
     if (!parseMessage(arguments.at(0), message))
         return 2;
     QDir dir(arguments.at(1));
@@ -230,22 +259,19 @@ int extractCommand(const QStringList &arguments)
         std::fprintf(stderr, "quelm: cannot create directory %s\n", qPrintable(arguments.at(1)));
         return 2;
     }
-    int count = 0;
-    for (const Node &n : walk(&message)) {
-        Quelm::Content *c = n.content;
-        if (!isExtractable(c))
-            continue;
+    const QList<Quelm::Content *> attachments = message.attachments();
+    for (Quelm::Content *c : attachments) {
         QString name = safeFileName(fileNameOf(c));
         if (name.isEmpty())
-            name = QLatin1String("part-") + position(c);
+            name = QLatin1String("part-") + position(c)
+                + (c->bodyIsMessage() ? QLatin1String(".eml") : QLatin1String(""));
         QString written;
-        if (!writeNewFile(dir, name, c->decodedContent(), written))
+        if (!writeNewFile(dir, name, attachmentData(c), written))
             return 2;
         printUtf8(QLatin1String("part ") + position(c) + QLatin1String(" -> ") + written);
-        ++count;
     }
-    if (!count)
-        printUtf8(QStringLiteral("no parts with a file name"));
+    if (attachments.isEmpty())
+        printUtf8(QStringLiteral("no attachments"));
     return 0;
 }
 

@@ -39,13 +39,22 @@ quelm_tool_test(headers_crlf 0 STDOUT "^From: Jürgen Müller <juergen.mueller@e
     ARGS headers ${QUELM_SAMPLES}/simple-crlf.eml)
 
 quelm_tool_test(tree_attachments 0
-    STDOUT "^root multipart/mixed[^\n]*\n  1 multipart/alternative[^\n]*\n    1\\.1 text/plain charset=utf-8 encoding=quoted-printable size=[0-9]+\n    1\\.2 text/html charset=utf-8 encoding=quoted-printable size=[0-9]+\n  2 text/csv charset=[^ ]+ encoding=base64 disposition=attachment filename=\"report\\.csv\" size=104\n  3 image/png encoding=base64 disposition=attachment filename=\"photo été\\.png\" size=[0-9]+\n$"
+    STDOUT "^signed: no, encrypted: no, attachments: yes, invitation: no\nroot multipart/mixed[^\n]*\n  1 multipart/alternative[^\n]*\n    1\\.1 text/plain charset=utf-8 encoding=quoted-printable size=[0-9]+ \\[main body\\]\n    1\\.2 text/html charset=utf-8 encoding=quoted-printable size=[0-9]+\n  2 text/csv charset=[^ ]+ encoding=base64 disposition=attachment filename=\"report\\.csv\" size=104 \\[attachment\\]\n  3 image/png encoding=base64 disposition=attachment filename=\"photo été\\.png\" size=[0-9]+ \\[attachment\\]\n$"
     ARGS tree ${QUELM_SAMPLES}/attachments.eml)
+quelm_tool_test(tree_forwarded 0
+    STDOUT "^signed: no, encrypted: no, attachments: yes, invitation: no\n.*\n  2 message/rfc822 disposition=inline \\[attachment\\]\n    2\\.1 text/plain charset=iso-8859-1 encoding=quoted-printable size=[0-9]+ subject=\"Lunch\\?\" from=\"Bob Example <bob@example\\.com>\"\n$"
+    ARGS tree ${QUELM_SAMPLES}/forwarded.eml)
+quelm_tool_test(tree_signed 0
+    STDOUT "^signed: yes, encrypted: no, attachments: no, invitation: no\n.*smime\\.p7s\" size=[0-9]+\n$"
+    ARGS tree ${QUELM_SAMPLES}/signed.eml)
+quelm_tool_test(tree_invitation 0
+    STDOUT "^signed: no, encrypted: no, attachments: no, invitation: yes\n.*  2 text/calendar charset=utf-8 size=[0-9]+\n$"
+    ARGS tree ${QUELM_SAMPLES}/invitation.eml)
 quelm_tool_test(tree_uuencoded_files 0
-    STDOUT "filename=\"figures\\.csv\" size=104\n.*filename=\"notes\\.txt\" size=55\n"
+    STDOUT "filename=\"figures\\.csv\" size=104 \\[attachment\\]\n.*filename=\"notes\\.txt\" size=55 \\[attachment\\]\n"
     ARGS tree ${QUELM_SAMPLES}/uuencoded.eml)
-quelm_tool_test(tree_yenc 0 STDOUT "filename=\"table\\.bin\" size=768\n" ARGS tree ${QUELM_SAMPLES}/yenc.eml)
-quelm_tool_test(tree_crlf 0 STDOUT "^root text/plain charset=utf-8 encoding=8bit size=[0-9]+\n$"
+quelm_tool_test(tree_yenc 0 STDOUT "filename=\"table\\.bin\" size=768 \\[attachment\\]\n" ARGS tree ${QUELM_SAMPLES}/yenc.eml)
+quelm_tool_test(tree_crlf 0 STDOUT "\nroot text/plain charset=utf-8 encoding=8bit size=[0-9]+ \\[main body\\]\n$"
     ARGS tree ${QUELM_SAMPLES}/simple-crlf.eml)
 quelm_tool_test(cat_base64 0 STDOUT "^Quarterly figures\n\nRegion,Units,Revenue\n"
     ARGS cat ${QUELM_SAMPLES}/attachments.eml 2)
@@ -62,6 +71,10 @@ quelm_tool_test(check_missing 2 STDERR "cannot read" ARGS check ${QUELM_SAMPLES}
 add_test(NAME tool_extract_hostile_names COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
     -DSAMPLE=${QUELM_SAMPLES}/hostile-names.eml -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/extract-test
     -P ${CMAKE_CURRENT_LIST_DIR}/extract_test.cmake)
+
+# An enclosed message is extracted whole, in its wire form.
+quelm_tool_test(extract_enclosed_message 0 STDOUT "^part 2 -> [^\n]*/part-2(-[0-9]+)?\\.eml\n$"
+    ARGS extract ${QUELM_SAMPLES}/forwarded.eml ${CMAKE_CURRENT_BINARY_DIR}/extract-forwarded)
 
 quelm_tool_test(mdn_displayed 0
     STDOUT "Content-Type: multipart/report;[^\n]*report-type=\"disposition-notification\".*\nContent-Type: message/disposition-notification\n.*Final-Recipient: rfc822; bob@example\\.com\nOriginal-Message-ID: <confirm-3@example\\.net>\nDisposition: manual-action/MDN-sent-manually; displayed\n"
