@@ -148,7 +148,7 @@ int catCommand(const QStringList &arguments)
     QStringList args = arguments;
     const bool text = args.removeAll(QStringLiteral("--text")) > 0;
     if (args.size() != 2) {
-        std::fprintf(stderr, "quelm: usage: quelm cat [--text] FILE POSITION\n");
+        std::fprintf(stderr, "quelm: usage: quelm cat [--text] FILE INDEX\n");
         return 2;
     }
     Quelm::ContentIndex index;
