@@ -1,12 +1,18 @@
 #include "addressheaders.h"
+#include "contenttreeutil.h"
 #include "dateheader.h"
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
+#include "testutil.h"
 #include "unstructured.h"
+
+#include <QDir>
+#include <QRegularExpression>
 
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -84,6 +90,7 @@ private Q_SLOTS:
     void mainBodyPart();
     void mainBodyPartDeepChain();
     void mimeType();
+    void separateMessagesInThreads();
 };
 
 void tst_Message::accessorsCreateTheirOwnClass()
@@ -310,6 +317,63 @@ void tst_Message::mimeType()
 {
     QCOMPARE(Message::mimeType(), QStringLiteral("message/rfc822"));
     QCOMPARE(NewsArticle::mimeType(), QStringLiteral("message/rfc822"));
+}
+
+// Trees share nothing but process-wide caches: separate messages parsed,
+// decoded and written in several threads at once give what one thread gives.
+void tst_Message::separateMessagesInThreads()
+{
+    QStringList files;
+    const QDir samples(QStringLiteral(QUELM_SAMPLES_DIR));
+    for (const QString &name : samples.entryList({ QStringLiteral("*.eml") }, QDir::Files))
+        files << samples.filePath(name);
+    files << QuelmTest::corpusMessages().mid(0, 300);
+
+    QList<QByteArray> inputs;
+    for (const QString &file : std::as_const(files))
+        inputs << QuelmTest::readFile(file).replace("\r\n", "\n");
+    // Files converted from uuencode or yEnc get a new random boundary on every
+    // parse: the description leaves boundaries out.
+    const QRegularExpression boundary(QStringLiteral("boundary=(\"[^\"]*\"|[^; |]*)"));
+    auto describe = [&boundary](const Content *c) {
+        QList<QByteArray> lines = QuelmTest::describeTree(c);
+        for (QByteArray &line : lines)
+            line = QString::fromLatin1(line).remove(boundary).toLatin1();
+        return lines;
+    };
+    auto summary = [&describe](const QByteArray &input) {
+        const auto m = QuelmTest::parsed<Message>(input);
+        QList<QByteArray> lines = describe(m.get());
+        if (const auto *subject = m->subject())
+            lines << subject->asUnicodeString().toUtf8();
+        if (const auto *from = m->from())
+            lines << from->asUnicodeString().toUtf8();
+        m->assemble();
+        lines << describe(QuelmTest::parsed<Message>(m->encodedContent()).get());
+        return lines;
+    };
+    QList<QList<QByteArray>> expected;
+    for (const QByteArray &input : std::as_const(inputs))
+        expected << summary(input);
+
+    constexpr int workers = 4;
+    QList<qsizetype> mismatches(workers, -1);
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    for (int w = 0; w < workers; ++w) {
+        pool.start([&, w] {
+            // Each worker starts at a different message, so that different
+            // charsets are looked up at the same time.
+            for (qsizetype n = 0; n < inputs.size(); ++n) {
+                const qsizetype i = (n + w * inputs.size() / workers) % inputs.size();
+                if (summary(inputs.at(i)) != expected.at(i) && mismatches[w] < 0)
+                    mismatches[w] = i;
+            }
+        });
+    }
+    pool.waitForDone();
+    for (int w = 0; w < workers; ++w)
+        QVERIFY2(mismatches.at(w) < 0, qPrintable(files.value(mismatches.at(w))));
 }
 
 QTEST_GUILESS_MAIN(tst_Message)
