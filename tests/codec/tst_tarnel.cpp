@@ -1,5 +1,5 @@
 #include "tarnel_p.h"
-#include "uuencodetestutil.h"
+#include "encodedfileutil.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "bodyparsers_p.h"
+#include "encodedfileutil.h"
 #include "headerparsing_p.h"
 #include "tarnel_p.h"
 #include "testutil.h"
-#include "uuencodetestutil.h"
 
 #include <QTest>
 
@@ -18,34 +18,9 @@ QByteArray patternData(qsizetype n, int seed = 0)
     return b;
 }
 
-// yEnc data lines of at most lineLength encoded bytes each.
-QByteArray yencLines(const QByteArray &data, int lineLength = 128)
-{
-    QByteArray out;
-    int onLine = 0;
-    for (char byte : data) {
-        const uchar o = uchar(uchar(byte) + 42);
-        if (o == 0 || o == '\n' || o == '\r' || o == '=') {
-            out += '=';
-            out += char(o + 64);
-        } else {
-            out += char(o);
-        }
-        if (++onLine >= lineLength) {
-            out += '\n';
-            onLine = 0;
-        }
-    }
-    if (onLine)
-        out += '\n';
-    return out;
-}
-
 QByteArray yencBlock(const QByteArray &data, const QByteArray &name)
 {
-    const QByteArray size = QByteArray::number(data.size());
-    return "=ybegin line=128 size=" + size + " name=" + name + '\n' + yencLines(data)
-        + "=yend size=" + size + " crc32=00000000\n";
+    return QuelmTest::yencode(data, name, " crc32=00000000");
 }
 
 } // namespace
@@ -523,8 +498,8 @@ void tst_BodyParsers::yencParts()
     QFETCH(int, partNumber);
     QFETCH(int, partTotal);
     const QByteArray data = patternData(pieceSize, 8);
-    const QByteArray body = header + yencLines(data) + "=yend size=" + QByteArray::number(pieceSize)
-        + " part=" + QByteArray::number(partNumber) + '\n';
+    const QByteArray body = header + QuelmTest::yencLines(data) + "=yend size="
+        + QByteArray::number(pieceSize) + " part=" + QByteArray::number(partNumber) + '\n';
     YencScanner scanner(body);
     QCOMPARE(scanner.parse(), taken);
     QCOMPARE(scanner.partNumber(), partNumber);

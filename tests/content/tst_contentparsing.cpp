@@ -1,6 +1,7 @@
 #include "content.h"
 #include "content_p.h"
 #include "contenttreeutil.h"
+#include "encodedfileutil.h"
 #include "mimeheaders.h"
 
 #include <QTest>
@@ -16,83 +17,12 @@ bool isDecoded(const Content *c)
     return ContentPrivate::get(c)->bodyIsDecoded;
 }
 
-// uuencoded lines for data, with begin and end lines.
-QByteArray uuencode(const QByteArray &data, const QByteArray &fileName)
-{
-    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
-    QByteArray out = "begin 644 " + fileName + '\n';
-    for (qsizetype i = 0; i < data.size(); i += 45) {
-        const QByteArray line = data.mid(i, 45);
-        out += enc(int(line.size()));
-        for (qsizetype j = 0; j < line.size(); j += 3) {
-            const uchar a = uchar(line.at(j));
-            const uchar b = j + 1 < line.size() ? uchar(line.at(j + 1)) : 0;
-            const uchar c = j + 2 < line.size() ? uchar(line.at(j + 2)) : 0;
-            out += enc(a >> 2);
-            out += enc(((a & 3) << 4) | (b >> 4));
-            out += enc(((b & 15) << 2) | (c >> 6));
-            out += enc(c & 63);
-        }
-        out += '\n';
-    }
-    out += "`\nend\n";
-    return out;
-}
-
-// A single-part yEnc block for data.
-QByteArray yencode(const QByteArray &data, const QByteArray &fileName)
-{
-    QByteArray out
-        = "=ybegin line=128 size=" + QByteArray::number(data.size()) + " name=" + fileName + '\n';
-    int column = 0;
-    for (const char ch : data) {
-        const uchar e = uchar(uchar(ch) + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            out += '=';
-            out += char(uchar(e + 64));
-            column += 2;
-        } else {
-            out += char(e);
-            ++column;
-        }
-        if (column >= 128) {
-            out += '\n';
-            column = 0;
-        }
-    }
-    if (column)
-        out += '\n';
-    out += "=yend size=" + QByteArray::number(data.size()) + '\n';
-    return out;
-}
-
 QByteArray binaryData(int size, int seed)
 {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + seed * 31) & 0xff);
     return data;
-}
-
-// The tree as text: every node's MIME headers, and the decoded body of each
-// leaf, so two parses can be compared.
-QByteArray describe(const Content *c, int level = 0)
-{
-    QByteArray out(level * 2, ' ');
-    for (const QByteArray name :
-         { QByteArray("Content-Type"), QByteArray("Content-Transfer-Encoding"),
-           QByteArray("Content-Disposition") }) {
-        if (const Headers::Base *h = c->headerByType(name))
-            if (!h->isEmpty()) // an empty header is not written
-                out += h->as7BitString(true) + " | ";
-    }
-    const QList<Content *> children = c->contents();
-    if (children.isEmpty())
-        out += "body: " + c->decodedContent().toHex();
-    out += '\n';
-    for (const Content *child : children)
-        out += describe(child, level + 1);
-    return out;
 }
 
 const QByteArray alternativeMessage = "From: a@example.org\n"
@@ -131,13 +61,14 @@ const QByteArray nestedMessage = "Content-Type: multipart/mixed; boundary=outer\
 QByteArray twoUuencodedFiles()
 {
     return "Subject: two files\n\nFirst comes a picture.\n"
-        + uuencode(binaryData(100, 1), "first.png") + "Then a document.\n"
-        + uuencode(binaryData(120, 2), "second.pdf") + "That is all.\n";
+        + QuelmTest::uuencode(binaryData(100, 1), "begin 644 first.png") + "Then a document.\n"
+        + QuelmTest::uuencode(binaryData(120, 2), "begin 644 second.pdf") + "That is all.\n";
 }
 
 QByteArray yencMessage()
 {
-    return "Subject: a file\n\nHere it is:\n" + yencode(binaryData(300, 3), "file.bin") + "Bye.\n";
+    return "Subject: a file\n\nHere it is:\n" + QuelmTest::yencode(binaryData(300, 3), "file.bin")
+        + "Bye.\n";
 }
 
 } // namespace
@@ -218,7 +149,7 @@ void tst_ContentParsing::multipart()
     // Written back, the layout reads back the same.
     root->assemble();
     auto again = parsed(root->encodedContent());
-    QCOMPARE(describe(again.get()), describe(root.get()));
+    QCOMPARE(QuelmTest::describeTree(again.get()), QuelmTest::describeTree(root.get()));
     QCOMPARE(again->preamble(), root->preamble());
     QCOMPARE(again->epilogue(), root->epilogue());
 }
@@ -257,7 +188,7 @@ void tst_ContentParsing::uuencodedFile()
 {
     const QByteArray data = binaryData(200, 4);
     const QByteArray input = "Subject: picture\nContent-Type: text/plain\n\nLook:\n"
-        + uuencode(data, "picture.png") + "Nice?\n";
+        + QuelmTest::uuencode(data, "begin 644 picture.png") + "Nice?\n";
     auto c = parsed(input);
     const auto *ct = c->header<Headers::ContentType>();
     QCOMPARE(ct->mimeType(), QByteArray("multipart/mixed"));
@@ -403,7 +334,7 @@ void tst_ContentParsing::reparseGivesSameTree_data()
         { "yEnc piece",
           "Subject: x\n\n=ybegin part=2 total=3 line=128 size=600 name=f.bin\n=ypart begin=301 "
           "end=600\n"
-              + yencode(binaryData(300, 5), "f.bin").split('\n').mid(1).join('\n') },
+              + QuelmTest::yencode(binaryData(300, 5), "f.bin").split('\n').mid(1).join('\n') },
         { "plain text", "Subject: x\n\nhello\n" },
         { "quoted-printable text",
           "Content-Transfer-Encoding: quoted-printable\n\na=3D3D b=\nc\n" },
@@ -427,7 +358,7 @@ void tst_ContentParsing::reparseGivesSameTree()
     QFETCH(bool, assembleBetween);
     QFETCH(bool, readTextBetween);
     auto c = parsed(input, frozen);
-    const QByteArray first = describe(c.get());
+    const QList<QByteArray> first = QuelmTest::describeTree(c.get());
     if (readTextBetween) {
         QList<Content *> pending { c.get() };
         while (!pending.isEmpty()) {
@@ -439,12 +370,12 @@ void tst_ContentParsing::reparseGivesSameTree()
     if (assembleBetween)
         c->assemble();
     c->parse();
-    QCOMPARE(describe(c.get()), first);
+    QCOMPARE(QuelmTest::describeTree(c.get()), first);
     if (frozen)
         QCOMPARE(c->encodedContent(), input);
     // And once more: nothing drifts.
     c->parse();
-    QCOMPARE(describe(c.get()), first);
+    QCOMPARE(QuelmTest::describeTree(c.get()), first);
 }
 
 void tst_ContentParsing::reparseParsesNewBody()

@@ -9,7 +9,7 @@
 #include "message.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
-#include "uuencodetestutil.h"
+#include "encodedfileutil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -122,17 +122,6 @@ QByteArray text(qsizetype size)
         t += rng.bounded(40) == 0 ? '\n' : ' ';
     }
     return t + "end\n";
-}
-
-// A yEnc block of ASCII text, which never gives a byte that must be escaped.
-QByteArray yenc(const QByteArray &data, const QByteArray &name)
-{
-    QByteArray encoded = data;
-    for (char &c : encoded)
-        c = char(uchar(c) + 42);
-    const QByteArray size = QByteArray::number(data.size());
-    return "=ybegin line=128 size=" + size + " name=" + name + '\n' + encoded
-        + "\n=yend size=" + size + '\n';
 }
 
 } // namespace
@@ -332,7 +321,7 @@ void tst_LargeMessages::manyEncodedFiles()
         text += line;
         const QByteArray name = "f" + QByteArray::number(i) + ".bin";
         input += line
-            + (useYenc ? yenc(fileData(i), name)
+            + (useYenc ? QuelmTest::yencode(fileData(i), name)
                        : QuelmTest::uuencode(fileData(i), "begin 644 " + name));
     }
 
