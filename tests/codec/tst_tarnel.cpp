@@ -1,5 +1,5 @@
-#include "tarnel_p.h"
 #include "encodedfileutil.h"
+#include "tarnel_p.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -5,11 +5,11 @@
 // count.
 
 #include "addressheaders.h"
+#include "encodedfileutil.h"
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
-#include "encodedfileutil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
