@@ -159,10 +159,14 @@ void Content::clear()
 void Content::clearContents(bool del)
 {
     Q_D(Content);
-    const QList<Content *> children = std::exchange(d->childContents, {});
+    QList<Content *> pending = std::exchange(d->childContents, {});
     if (del) {
-        for (Content *c : children) {
+        // Each node's children are taken before it is deleted, so a deep
+        // tree is deleted without a destructor call per level of nesting.
+        while (!pending.isEmpty()) {
+            Content *c = pending.takeLast();
             c->d_ptr->parent = nullptr; // already out of the list
+            pending += std::exchange(c->d_ptr->childContents, {});
             delete c;
         }
     }

@@ -325,12 +325,11 @@ void tst_Classify::deepTree()
     QVERIFY(!signedOrEncrypted);
     QCOMPARE(found, QList<Content *> { leaf });
 
-    // Take the chain apart from the bottom: deleting the root would recurse.
-    for (Content *c = leaf; c;) {
-        Content *up = c->parent();
-        delete (up ? up->takeContent(c) : c);
-        c = up;
-    }
+    // Deleting the chain needs no stack per level either.
+    thread.reset(QThread::create([root] { delete root; }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait());
 }
 
 QTEST_GUILESS_MAIN(tst_Classify)

@@ -305,12 +305,6 @@ void tst_Message::mainBodyPartDeepChain()
     QVERIFY(thread->wait());
     QCOMPARE(found, leaf);
     QCOMPARE(foundAny, leaf);
-    // Take the chain apart from the bottom.
-    while (node != &m) {
-        Content *up = node->parent();
-        delete up->takeContent(node);
-        node = up;
-    }
 }
 
 void tst_Message::mimeType()
