@@ -4,6 +4,7 @@
 #include "addressparsing.h"
 #include "content.h"
 #include "headerbase.h"
+#include "headerbase_p.h"
 #include "headerparsing_p.h"
 #include "mailbox.h"
 #include "message.h"
@@ -148,9 +149,10 @@ void walk(const char *data, size_t size, bool isCRLF)
 
 namespace QuelmFuzz {
 
-// Each line (with its folded continuations) is walked as one field by every
-// scanner function in turn, checking that no cursor leaves its range.
-void scanner(QByteArrayView data)
+// Calls field(text, size, isCRLF) for each line of data with its folded
+// continuations; the first byte's low bit chooses the CR LF mode.
+template<typename Field>
+static void forEachField(QByteArrayView data, Field field)
 {
     const char *const text = data.data();
     const size_t size = size_t(data.size());
@@ -159,42 +161,19 @@ void scanner(QByteArrayView data)
     for (size_t i = 0; i < size; ++i) {
         const bool folded = i + 1 < size && (text[i + 1] == ' ' || text[i + 1] == '\t');
         if (text[i] == '\n' && !folded) {
-            walk(text + start, i - start, isCRLF);
+            field(text + start, i - start, isCRLF);
             start = i + 1;
         }
     }
-    walk(text + start, size - start, isCRLF);
+    field(text + start, size - start, isCRLF);
 }
 
-// Every registered header name; names without a class yet give null.
-static const char *const headerNames[] = { "Bcc",
-                                           "Cc",
-                                           "Content-Description",
-                                           "Content-Disposition",
-                                           "Content-ID",
-                                           "Content-Location",
-                                           "Content-Transfer-Encoding",
-                                           "Content-Type",
-                                           "Control",
-                                           "Date",
-                                           "Followup-To",
-                                           "From",
-                                           "In-Reply-To",
-                                           "Keywords",
-                                           "Lines",
-                                           "Mail-Copies-To",
-                                           "Message-ID",
-                                           "MIME-Version",
-                                           "Newsgroups",
-                                           "Organization",
-                                           "References",
-                                           "Reply-To",
-                                           "Return-Path",
-                                           "Sender",
-                                           "Subject",
-                                           "Supersedes",
-                                           "To",
-                                           "User-Agent" };
+// Each line (with its folded continuations) is walked as one field by every
+// scanner function in turn, checking that no cursor leaves its range.
+void scanner(QByteArrayView data)
+{
+    forEachField(data, walk);
+}
 
 static void exercise(Quelm::Headers::Base *h, QByteArrayView data)
 {
@@ -218,7 +197,8 @@ void headers(QByteArrayView data)
     }();
     Q_UNUSED(quiet);
 
-    for (const char *name : headerNames) {
+    static const QList<QByteArrayView> names = Quelm::Headers::registeredHeaderNames();
+    for (const QByteArrayView name : names) {
         std::unique_ptr<Quelm::Headers::Base> h(Quelm::Headers::createHeader(name));
         if (h)
             exercise(h.get(), data);
@@ -327,18 +307,7 @@ void addresses(QByteArrayView data)
     }();
     Q_UNUSED(quiet);
 
-    const char *const text = data.data();
-    const size_t size = size_t(data.size());
-    const bool isCRLF = size && (text[0] & 1);
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const bool folded = i + 1 < size && (text[i + 1] == ' ' || text[i + 1] == '\t');
-        if (text[i] == '\n' && !folded) {
-            readAddressField(text + start, i - start, isCRLF);
-            start = i + 1;
-        }
-    }
-    readAddressField(text + start, size - start, isCRLF);
+    forEachField(data, readAddressField);
 }
 
 // Visits every node of the tree, the enclosed messages included; an explicit
