@@ -49,8 +49,15 @@ RawEntry splitAttribute(QByteArrayView key, const RawParameterValue *raw)
     e.base = name;
     const qsizetype star = name.lastIndexOf('*');
     if (star > 0 && isSectionNumber(name.sliced(star + 1))) {
-        e.base = name.first(star);
-        e.section = name.sliced(star + 1);
+        // Stars before the marker go with it, as at the end: a value may
+        // not be written back under a name that ends in one.
+        QByteArrayView base = name.first(star);
+        while (base.endsWith('*'))
+            base.chop(1);
+        if (!base.isEmpty()) {
+            e.base = base;
+            e.section = name.sliced(star + 1);
+        }
     }
     return e;
 }

@@ -122,6 +122,9 @@ void tst_Parameters::parseList_data()
     QTest::newRow("doubled stars")
         << QByteArray("; a**=UTF-8''%C3%A9; b**=\"x\"; c*0**=y; c*1**=z") << true
         << QStringList { QStringLiteral("a=é"), "b=x", "c=yz" } << QByteArray("UTF-8");
+    QTest::newRow("stars before a section number")
+        << QByteArray("; **0=x; d**0=u; d**1=v") << true << QStringList { "**0=x", "d=uv" }
+        << QByteArray();
     QTest::newRow("lost value") << QByteArray("; a=; b=c") << true << QStringList { "b=c" }
                                 << QByteArray();
     QTest::newRow("unterminated quoted value")
