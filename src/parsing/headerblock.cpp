@@ -118,6 +118,12 @@ Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsize
     end = headerValueEnd(size, data, valueStart, &folded);
 
     QByteArrayView name(data + start, colonPos - start);
+    // A name begins with no blank and no line break, as a field read from a
+    // continuation line (one after an empty value whose continuation is
+    // blank) or after a line of blanks would: written after another field,
+    // it would continue that one, or end the head.
+    while (!name.isEmpty() && (isBlank(name.front()) || name.front() == '\n'))
+        name = name.sliced(1);
     Headers::Base *header = name.isEmpty() ? nullptr : Headers::createHeader(name);
     if (!header) {
         QByteArray cleaned;

@@ -288,6 +288,7 @@ void tst_ContentParsing::assembledHeadReadsBack_data()
     QTest::newRow("NUL line before a field") << QByteArray("\0\n: v", 5);
     QTest::newRow("NUL line between two lines") << QByteArray("X\n\0\nY: v", 8);
     QTest::newRow("NUL before a blank") << QByteArray("Content-Type:\n\0 X: v", 20);
+    QTest::newRow("field on a continuation line") << QByteArray("X-A: s\nX-B:\n \n Y: v");
 }
 
 void tst_ContentParsing::assembledHeadReadsBack()

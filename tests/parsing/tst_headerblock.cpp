@@ -171,6 +171,10 @@ void tst_HeaderBlock::walk_data()
     QTest::newRow("NUL in another name") << QByteArray("X-\0A: v\n", 8) << QStringList { "~X-A=v" };
     QTest::newRow("NUL line before a field")
         << QByteArray("\0\nX\n\0\nY: v\n", 12) << QStringList { "~X\nY=v" };
+    QTest::newRow("field on a continuation line")
+        << QByteArray("X-A:\n \n\t Y: v\n") << QStringList { "~X-A=", "~Y=v" };
+    QTest::newRow("line of blanks first")
+        << QByteArray("  \n\tX-A: v\n") << QStringList { "~X-A=v" };
     QTest::newRow("NUL before a blank")
         << QByteArray("A: b\n\0\t X: v\n", 13) << QStringList { "~A=b", "~X=v" };
     QTest::newRow("CR kept") << QByteArray("X-A: b\r\nX-B: c\r\n")
