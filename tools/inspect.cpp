@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <cstdio>
 
@@ -24,27 +26,25 @@ struct Node
 {
     Quelm::Content *content;
     int depth;
+    QString position; // the content index as text, "root" for the root
 };
 
-// Every node of the tree in document order, without recursion.
+// Every node of the tree in document order, without recursion. Positions are
+// counted on the way: asking each node for its index would search its
+// parent's list of parts once per node.
 QList<Node> walk(Quelm::Content *root)
 {
     QList<Node> nodes;
-    QList<Node> stack { { root, 0 } };
+    QList<Node> stack { { root, 0, QStringLiteral("root") } };
     while (!stack.isEmpty()) {
         const Node n = stack.takeLast();
         nodes.append(n);
         const QList<Quelm::Content *> subs = n.content->contents();
+        const QString prefix = n.depth ? n.position + QLatin1Char('.') : QString();
         for (qsizetype i = subs.size() - 1; i >= 0; --i)
-            stack.append({ subs.at(i), n.depth + 1 });
+            stack.append({ subs.at(i), n.depth + 1, prefix + QString::number(i + 1) });
     }
     return nodes;
-}
-
-QString position(const Quelm::Content *c)
-{
-    const QString s = c->index().toString();
-    return s.isEmpty() ? QStringLiteral("root") : s;
 }
 
 // The file name a part carries: Content-Disposition filename, else
@@ -105,9 +105,20 @@ int treeCommand(const QStringList &arguments)
               + QLatin1String(", attachments: ") + yesNo(Quelm::hasAttachment(&message))
               + QLatin1String(", invitation: ") + yesNo(Quelm::hasInvitation(&message)));
     const Quelm::Content *mainBody = message.mainBodyPart();
-    for (const Node &n : walk(&message)) {
+    const QList<Node> nodes = walk(&message);
+    // The parts a reader lists as attachments: those of the message and of
+    // each enclosed message, one walk each. Asking isAttachment() node by
+    // node would search for the message's text part once per node.
+    QSet<const Quelm::Content *> attached;
+    for (const Node &n : nodes) {
+        if (n.content == &message || enclosedMessage(n.content)) {
+            const QList<Quelm::Content *> listed = n.content->attachments();
+            attached.unite(QSet<const Quelm::Content *>(listed.cbegin(), listed.cend()));
+        }
+    }
+    for (const Node &n : nodes) {
         const Quelm::Content *c = n.content;
-        QString line = QString(n.depth * 2, QLatin1Char(' ')) + position(c);
+        QString line = QString(n.depth * 2, QLatin1Char(' ')) + n.position;
         const auto *ct = c->contentType();
         line += QLatin1Char(' ')
             + (ct && !ct->isEmpty() ? QString::fromLatin1(ct->mimeType())
@@ -134,7 +145,7 @@ int treeCommand(const QStringList &arguments)
                 + (subject ? subject->asUnicodeString() : QString()) + QLatin1String("\" from=\"")
                 + (from ? from->asUnicodeString() : QString()) + QLatin1Char('"');
         }
-        if (Quelm::isAttachment(c))
+        if (attached.contains(c))
             line += QLatin1String(" [attachment]");
         if (c == mainBody)
             line += QLatin1String(" [main body]");
@@ -260,15 +271,19 @@ int extractCommand(const QStringList &arguments)
         return 2;
     }
     const QList<Quelm::Content *> attachments = message.attachments();
+    QHash<const Quelm::Content *, QString> positions;
+    for (const Node &n : walk(&message))
+        positions.insert(n.content, n.position);
     for (Quelm::Content *c : attachments) {
+        const QString position = positions.value(c);
         QString name = safeFileName(fileNameOf(c));
         if (name.isEmpty())
-            name = QLatin1String("part-") + position(c)
+            name = QLatin1String("part-") + position
                 + (c->bodyIsMessage() ? QLatin1String(".eml") : QLatin1String(""));
         QString written;
         if (!writeNewFile(dir, name, attachmentData(c), written))
             return 2;
-        printUtf8(QLatin1String("part ") + position(c) + QLatin1String(" -> ") + written);
+        printUtf8(QLatin1String("part ") + position + QLatin1String(" -> ") + written);
     }
     if (attachments.isEmpty())
         printUtf8(QStringLiteral("no attachments"));
@@ -284,7 +299,7 @@ QList<QByteArray> signature(Quelm::Content *root)
     QList<QByteArray> sig;
     for (const Node &n : walk(root)) {
         Quelm::Content *c = n.content;
-        QByteArray entry = c->index().toString().toLatin1() + ' ';
+        QByteArray entry = n.position.toLatin1() + ' ';
         if (const auto *ct = c->contentType())
             entry += ct->as7BitString(false);
         if (c->contents().isEmpty())

@@ -106,22 +106,19 @@ bool isAttachmentGiven(const Content *content, const Content *textPart)
     return cd && cd->disposition() == Headers::DispositionAttachment;
 }
 
-// The text part of the content's top level: the node that
-// Content::textContent() finds from there (the first node in tree order that
-// is text or has no usable Content-Type), searched with a stack of its own.
+// A node that Content::textContent() would take: text, or no usable
+// Content-Type.
+bool isTextLike(const Content *c)
+{
+    const Headers::ContentType *ct = c->contentType();
+    return !ct || ct->isMediatype("text") || ct->isEmpty();
+}
+
+// The text part of the content's top level, as Content::textContent() finds
+// it from there.
 const Content *topLevelTextPart(const Content *content)
 {
-    QList<const Content *> pending = { content->topLevel() };
-    while (!pending.isEmpty()) {
-        const Content *c = pending.takeLast();
-        const Headers::ContentType *ct = c->contentType();
-        if (!ct || ct->isMediatype("text") || ct->isEmpty())
-            return c;
-        const QList<Content *> subs = c->contents();
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-            pending.append(*it);
-    }
-    return nullptr;
+    return content->topLevel()->textContent();
 }
 
 // Whether any node for which found is true is met, going down only through
@@ -168,7 +165,10 @@ bool isCryptoPart(const Content *content)
 
 bool isAttachment(const Content *content)
 {
-    return content && isAttachmentGiven(content, topLevelTextPart(content));
+    // Only a text-like node can be the text part of its top level, so only
+    // for such a node is the text part looked for.
+    return content
+        && isAttachmentGiven(content, isTextLike(content) ? topLevelTextPart(content) : nullptr);
 }
 
 bool hasAttachment(const Content *content)

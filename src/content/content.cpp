@@ -663,13 +663,31 @@ void Content::changeEncoding(Headers::contentEncoding e)
 
 Content *Content::textContent()
 {
-    const auto *ct = header<Headers::ContentType>();
-    if (!ct || ct->isMediatype("text") || ct->isEmpty())
+    const auto isTextLike = [](const Content *c) {
+        const auto *ct = c->header<Headers::ContentType>();
+        return !ct || ct->isMediatype("text") || ct->isEmpty();
+    };
+    if (isTextLike(this))
         return this;
-    const QList<Content *> subContents = contents();
-    for (Content *c : subContents) {
-        if (Content *t = c->textContent())
-            return t;
+    // The first text-like node in tree order, with a position kept in each
+    // list of sub-contents entered: no call stack per level, and no node
+    // after the one found is looked at.
+    struct Level
+    {
+        QList<Content *> subs;
+        qsizetype next = 0;
+    };
+    QList<Level> levels = { { contents(), 0 } };
+    while (!levels.isEmpty()) {
+        Level &level = levels.last();
+        if (level.next == level.subs.size()) {
+            levels.removeLast();
+            continue;
+        }
+        Content *c = level.subs.at(level.next++);
+        if (isTextLike(c))
+            return c;
+        levels.append({ c->contents(), 0 });
     }
     return nullptr;
 }

@@ -296,15 +296,18 @@ void tst_Message::mainBodyPartDeepChain()
     Content *leaf = addPart(node, "text/plain");
     Content *found = nullptr;
     Content *foundAny = nullptr;
+    Content *text = nullptr;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         found = m.mainBodyPart("text/plain");
         foundAny = m.mainBodyPart();
+        text = m.textContent();
     }));
     thread->setStackSize(64 * 1024);
     thread->start();
     QVERIFY(thread->wait());
     QCOMPARE(found, leaf);
     QCOMPARE(foundAny, leaf);
+    QCOMPARE(text, leaf);
 }
 
 void tst_Message::mimeType()
