@@ -49,11 +49,18 @@ RawEntry splitAttribute(QByteArrayView key, const RawParameterValue *raw)
     e.base = name;
     const qsizetype star = name.lastIndexOf('*');
     if (star > 0 && isSectionNumber(name.sliced(star + 1))) {
-        // Stars before the marker go with it, as at the end: a value may
-        // not be written back under a name that ends in one.
+        // Stars and section markers before the marker go with it: written
+        // back under a name that ends in one, a value would read back under
+        // another name.
         QByteArrayView base = name.first(star);
-        while (base.endsWith('*'))
-            base.chop(1);
+        for (;;) {
+            while (base.endsWith('*'))
+                base.chop(1);
+            const qsizetype inner = base.lastIndexOf('*');
+            if (inner <= 0 || !isSectionNumber(base.sliced(inner + 1)))
+                break;
+            base.truncate(inner);
+        }
         if (!base.isEmpty()) {
             e.base = base;
             e.section = name.sliced(star + 1);

@@ -125,6 +125,9 @@ void tst_Parameters::parseList_data()
     QTest::newRow("stars before a section number")
         << QByteArray("; **0=x; d**0=u; d**1=v") << true << QStringList { "**0=x", "d=uv" }
         << QByteArray();
+    QTest::newRow("section marker before a section number")
+        << QByteArray("; k*0*0=x; k*1=y; m*01*0=z") << true << QStringList { "k=xy", "m*01=z" }
+        << QByteArray();
     QTest::newRow("lost value") << QByteArray("; a=; b=c") << true << QStringList { "b=c" }
                                 << QByteArray();
     QTest::newRow("unterminated quoted value")
