@@ -280,6 +280,20 @@ QByteArray decodeWordText(const Codec *codec, QByteArrayView text)
 
 } // namespace
 
+void replaceLoneSurrogates(QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
                             const QByteArray &defaultCharset, CharsetOption option)
 {
@@ -309,7 +323,9 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
         pos = plainStart = word.end;
     }
     collector.addPlain(text.sliced(plainStart));
-    return collector.finish(usedCharset);
+    QString result = collector.finish(usedCharset);
+    replaceLoneSurrogates(result);
+    return result;
 }
 
 } // namespace Tarnel

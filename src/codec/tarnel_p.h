@@ -45,6 +45,11 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
                             const QByteArray &defaultCharset = QByteArrayLiteral("UTF-8"),
                             CharsetOption option = NoOption);
 
+// Replaces each unpaired UTF-16 surrogate in text by U+FFFD. Decoders for
+// charsets such as UTF-7 and UTF-16 pass them through from bad input, and no
+// charset can write them back.
+void replaceLoneSurrogates(QString &text);
+
 // Streams decoded bytes into a caller-provided buffer.
 class Decoder
 {

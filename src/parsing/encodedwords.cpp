@@ -148,6 +148,7 @@ bool parseEncodedWord(const char *&cursor, const char *end, QString &result)
     }
     bytes.truncate(out - bytes.constData());
     result = textDecoder.decode(bytes);
+    Tarnel::replaceLoneSurrogates(result);
     return true;
 }
 

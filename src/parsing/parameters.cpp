@@ -265,6 +265,7 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
                 continue;
             decoder.appendInitial(value, e);
         }
+        Tarnel::replaceLoneSurrogates(value);
         const auto it = result.find(name);
         if (it != result.end())
             it->second = value;

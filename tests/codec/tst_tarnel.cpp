@@ -380,6 +380,14 @@ void tst_Tarnel::rfc2047_data()
     QTest::newRow("character split over two words")
         << QByteArray("=?UTF-8?Q?caf=C3?= =?utf-8?Q?=A9?=") << latin1 << QStringLiteral("caf\u00e9")
         << QByteArray("UTF-8");
+    // No charset can write an unpaired surrogate back; a pair split over
+    // two words stays whole.
+    QTest::newRow("unpaired surrogates replaced")
+        << QByteArray("=?utf-16be?b?3AA=?= =?utf-7?q?+3is?=") << utf8
+        << QStringLiteral("\ufffd\ufffd") << QByteArray("utf-7");
+    QTest::newRow("surrogate pair over two words")
+        << QByteArray("=?utf-16be?b?2D0=?= =?utf-16be?b?3gA=?=") << utf8
+        << QStringLiteral("\U0001F600") << QByteArray("utf-16be");
     QTest::newRow("plain bytes in the default charset")
         << QByteArray("caf\xc3\xa9") << utf8 << QStringLiteral("caf\u00e9") << utf8;
     QTest::newRow("plain bytes in Latin-1")

@@ -76,6 +76,8 @@ void tst_EncodedWords::parse_data()
         << QByteArray() << none;
     QTest::newRow("empty charset as latin-1")
         << QByteArray("??Q?=E9?=") << true << QStringLiteral("\u00e9") << QByteArray() << none;
+    QTest::newRow("unpaired surrogate") << QByteArray("?utf-7?Q?+3is?=") << true
+                                        << QStringLiteral("\ufffd") << QByteArray() << none;
     QTest::newRow("koi8-r") << QByteArray("?koi8-r?B?8NLJ18XU?=") << true
                             << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")
                             << QByteArray() << none;

@@ -113,6 +113,10 @@ void tst_Parameters::parseList_data()
     QTest::newRow("no language") << QByteArray("; title*=UTF-8'%C3%A9") << true
                                  << QStringList { QStringLiteral("title=é") }
                                  << QByteArray("UTF-8");
+    QTest::newRow("unpaired surrogates replaced")
+        << QByteArray("; t*=utf-16be''%DC%00%00x; q=\"=?utf-7?q?+3is?=\"") << true
+        << QStringList { QStringLiteral("q=\ufffd"), QStringLiteral("t=\ufffdx") }
+        << QByteArray("utf-16be");
     QTest::newRow("unknown charset keeps the text")
         << QByteArray("; title*=x-unknown''a%41") << true << QStringList { "title=a%41" }
         << QByteArray("x-unknown");
