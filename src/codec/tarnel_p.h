@@ -35,6 +35,9 @@ QByteArray quotedPrintableDecode(QByteArrayView in);
 // line up to its "end" line or a line of length 0. Empty without a begin line.
 QByteArray uudecode(QByteArrayView in);
 void uudecode(QByteArrayView in, QByteArray &out); // out is replaced
+// A uuencoded file: "begin 644 " and the name, lines of 45 bytes, the
+// "`" line and "end", with LF line ends.
+QByteArray uuencode(QByteArrayView data, QByteArrayView fileName);
 
 // Decodes the encoded words in text in their own charsets and every other
 // byte in defaultCharset (Latin-1 when it is empty or unknown). White space

@@ -1,4 +1,4 @@
-// uudecode of a text that holds a "begin" line.
+// uudecode of a text that holds a "begin" line, and uuencode of a file.
 
 #include "tarnel_p.h"
 
@@ -81,6 +81,34 @@ QByteArray uudecode(QByteArrayView in)
 {
     QByteArray out;
     uudecode(in, out);
+    return out;
+}
+
+QByteArray uuencode(QByteArrayView data, QByteArrayView fileName)
+{
+    const auto enc = [](uint v) { return char(v ? v + 0x20 : '`'); };
+    QByteArray out;
+    // Each line: a length character, four characters per three bytes, LF.
+    out.reserve(fileName.size() + 20 + (data.size() + 44) / 45 * 62);
+    out += "begin 644 ";
+    out += fileName;
+    out += '\n';
+    const uchar *p = reinterpret_cast<const uchar *>(data.data());
+    for (qsizetype pos = 0; pos < data.size(); pos += 45) {
+        const qsizetype n = qMin<qsizetype>(45, data.size() - pos);
+        out += enc(uint(n));
+        for (qsizetype i = 0; i < n; i += 3) {
+            const uint a = p[pos + i];
+            const uint b = i + 1 < n ? p[pos + i + 1] : 0;
+            const uint c = i + 2 < n ? p[pos + i + 2] : 0;
+            out += enc(a >> 2);
+            out += enc(((a << 4) | (b >> 4)) & 63);
+            out += enc(((b << 2) | (c >> 6)) & 63);
+            out += enc(c & 63);
+        }
+        out += '\n';
+    }
+    out += "`\nend\n";
     return out;
 }
 

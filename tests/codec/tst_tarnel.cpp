@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void uudecode_data();
     void uudecode();
-    void uudecodeRoundTrip();
+    void uuRoundTrip();
 
     void rfc2047_data();
     void rfc2047();
@@ -322,14 +322,15 @@ void tst_Tarnel::uudecode()
     QCOMPARE(out, plain);
 }
 
-void tst_Tarnel::uudecodeRoundTrip()
+void tst_Tarnel::uuRoundTrip()
 {
     QRandomGenerator rng(1986);
     for (qsizetype n : roundTripLengths()) {
         const QByteArray data = randomBytes(rng, n);
-        QCOMPARE(Tarnel::uudecode("some text\n" + QuelmTest::uuencode(data, "begin 644 f.bin")
-                                  + "more text\n"),
-                 data);
+        const QByteArray encoded = Tarnel::uuencode(data, "f.bin");
+        // The same lines as a plain reference encoder writes.
+        QCOMPARE(encoded, QuelmTest::uuencode(data, "begin 644 f.bin"));
+        QCOMPARE(Tarnel::uudecode("some text\n" + encoded + "more text\n"), data);
     }
 }
 
