@@ -15,7 +15,7 @@ const QList<Command> &commands()
     static const QList<Command> list = {
         { "headers", 1, 1, headersCommand }, { "tree", 1, 1, treeCommand },
         { "cat", 2, 3, catCommand },         { "extract", 2, 2, extractCommand },
-        { "check", 1, -1, checkCommand },   { "mdn", 1, 6, mdnCommand },
+        { "check", 1, -1, checkCommand },    { "mdn", 1, 6, mdnCommand },
     };
     return list;
 }

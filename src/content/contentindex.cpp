@@ -15,15 +15,12 @@ public:
     QList<unsigned int> index; // outermost first
 };
 
-ContentIndex::ContentIndex()
-    : d(new ContentIndexPrivate)
-{
-}
+ContentIndex::ContentIndex() : d(new ContentIndexPrivate) { }
 
-ContentIndex::ContentIndex(QStringView index)
-    : d(new ContentIndexPrivate)
+ContentIndex::ContentIndex(QStringView index) : d(new ContentIndexPrivate)
 {
-    for (const QStringView part : QStringTokenizer(index, u'.', Qt::KeepEmptyParts, Qt::CaseSensitive)) {
+    for (const QStringView part :
+         QStringTokenizer(index, u'.', Qt::KeepEmptyParts, Qt::CaseSensitive)) {
         bool ok = false;
         const unsigned int n = part.toUInt(&ok);
         if (!ok) {
@@ -127,7 +124,7 @@ ContentIndex Content::indexForContent(const Content *c) const
         const Content *node;
         QList<unsigned int> path;
     };
-    QList<Frame> stack{{this, {}}};
+    QList<Frame> stack { { this, {} } };
     while (!stack.isEmpty()) {
         const Frame frame = stack.takeLast();
         const QList<Content *> subs = frame.node->contents();
@@ -141,7 +138,7 @@ ContentIndex Content::indexForContent(const Content *c) const
         for (qsizetype i = subs.size() - 1; i >= 0; --i) {
             QList<unsigned int> path = frame.path;
             path.append(unsigned(i + 1));
-            stack.append({subs.at(i), std::move(path)});
+            stack.append({ subs.at(i), std::move(path) });
         }
     }
     return result;

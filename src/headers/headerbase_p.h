@@ -36,13 +36,16 @@ QList<QByteArrayView> registeredHeaderNames();
 
 // Defines the members declared by QUELM_DECLARE_HEADER: the default
 // constructor hands a new private struct of type Private to the family.
-#define QUELM_DEFINE_HEADER(Class, Family, Private, Name)                                         \
-    Class::Class()                                                                                 \
-        : Family(new Private)                                                                      \
-    {                                                                                              \
-    }                                                                                              \
+#define QUELM_DEFINE_HEADER(Class, Family, Private, Name)                                          \
+    Class::Class() : Family(new Private) { }                                                       \
     Class::~Class() = default;                                                                     \
-    const char *Class::type() const { return staticType(); }                                       \
-    const char *Class::staticType() { return Name; }
+    const char *Class::type() const                                                                \
+    {                                                                                              \
+        return staticType();                                                                       \
+    }                                                                                              \
+    const char *Class::staticType()                                                                \
+    {                                                                                              \
+        return Name;                                                                               \
+    }
 
 #endif // QUELM_HEADERBASE_P_H

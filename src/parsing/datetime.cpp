@@ -54,7 +54,7 @@ inline char foldCase(char c)
 inline bool isThreeLetterName(const char *p, const char *name)
 {
     return foldCase(p[0]) == foldCase(name[0]) && foldCase(p[1]) == foldCase(name[1])
-            && foldCase(p[2]) == foldCase(name[2]);
+        && foldCase(p[2]) == foldCase(name[2]);
 }
 
 bool parseDayName(const char *&cursor, const char *end)

@@ -13,8 +13,8 @@ namespace HeaderParsing {
 // Lexical scanner.
 bool parseToken(const char *&cursor, const char *end, QByteArrayView &result,
                 bool allowSlash = false);
-bool parseGenericQuotedString(const char *&cursor, const char *end, QString &result,
-                              bool isCRLF, char openChar = '"', char closeChar = '"');
+bool parseGenericQuotedString(const char *&cursor, const char *end, QString &result, bool isCRLF,
+                              char openChar = '"', char closeChar = '"');
 bool parseComment(const char *&cursor, const char *end, QString &result, bool isCRLF = false,
                   bool keepText = false);
 bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF = false);

@@ -138,7 +138,7 @@ void tst_ContentIndex::tree()
     QFETCH(QString, index);
     QFETCH(int, node);
     Tree t;
-    Content *const nodes[] = {&t.root, t.one, t.two, t.twoOne, t.twoTwo};
+    Content *const nodes[] = { &t.root, t.one, t.two, t.twoOne, t.twoTwo };
     Content *expected = node < 0 ? nullptr : nodes[node];
     QCOMPARE(t.root.content(ContentIndex(index)), expected);
     if (expected) {
