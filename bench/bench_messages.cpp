@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace Quelm;
 
@@ -89,6 +91,71 @@ void corpusMessages(benchmark::State &state)
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(corpusMessages)->Unit(benchmark::kMillisecond);
+
+// Writing: every corpus message parsed once beforehand, then each round
+// rebuilds every head and writes every message. Throughput is counted in
+// bytes written.
+void corpusWriting(benchmark::State &state)
+{
+    const QList<Sample> &samples = corpus();
+    if (samples.isEmpty()) {
+        state.SkipWithError("corpus not found");
+        return;
+    }
+    std::vector<std::unique_ptr<Message>> messages;
+    messages.reserve(samples.size());
+    for (const Sample &s : samples) {
+        messages.push_back(std::make_unique<Message>());
+        messages.back()->setContent(s.data);
+        messages.back()->parse();
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto &m : messages) {
+            m->assemble();
+            const QByteArray out = m->encodedContent();
+            bytes += out.size();
+            benchmark::DoNotOptimize(out.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(corpusWriting)->Unit(benchmark::kMillisecond);
+
+// A several-MB text leaf written flat and under 60 levels of multiparts:
+// writing each byte once, the nested message costs about what the flat one
+// does.
+std::unique_ptr<Message> nestedLeafMessage(int depth)
+{
+    auto m = std::make_unique<Message>();
+    Content *node = m.get();
+    for (int i = 0; i < depth; ++i) {
+        auto *ct = node->contentType(true);
+        ct->setMimeType("multipart/mixed");
+        ct->setBoundary("level" + QByteArray::number(i));
+        auto *part = new Content;
+        node->appendContent(part);
+        node = part;
+    }
+    node->contentType(true)->setMimeType("text/plain");
+    node->setBody(QByteArray("a line of text in the deepest part\n").repeated(200000));
+    m->assemble();
+    return m;
+}
+
+void nestedWriting(benchmark::State &state)
+{
+    const auto m = nestedLeafMessage(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray out = m->encodedContent();
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(nestedWriting)->Arg(0)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- memory
 
