@@ -424,15 +424,59 @@ void Content::replaceContent(Content *oldContent, Content *newContent)
     appendContent(newContent);
 }
 
+namespace {
+
+enum class WalkStep { Descend, Skip, Stop };
+
+// Visits top and the nodes below it in tree order; visit(c) says whether to
+// go on below c, past it, or to stop. A position is kept in each list of
+// sub-contents entered: no call stack per level, and no node after a stop is
+// looked at.
+template<typename Node, typename Visit> void walkTree(Node *top, Visit visit)
+{
+    struct Level
+    {
+        QList<Content *> subs;
+        qsizetype next = 0;
+    };
+    QList<Level> levels;
+    Node *c = top;
+    for (;;) {
+        switch (visit(c)) {
+        case WalkStep::Stop:
+            return;
+        case WalkStep::Descend:
+            levels.append({ c->contents(), 0 });
+            break;
+        case WalkStep::Skip:
+            break;
+        }
+        c = nullptr;
+        while (!c && !levels.isEmpty()) {
+            Level &level = levels.last();
+            if (level.next < level.subs.size())
+                c = level.subs.at(level.next++);
+            else
+                levels.removeLast();
+        }
+        if (!c)
+            return;
+    }
+}
+
+} // namespace
+
 qsizetype Content::storageSize() const
 {
-    Q_D(const Content);
-    qsizetype size = d->head.size();
-    const QList<Content *> subContents = contents();
-    if (subContents.isEmpty())
-        return size + d->body.size();
-    for (const Content *c : subContents)
-        size += c->storageSize();
+    qsizetype size = 0;
+    walkTree(this, [&size](const Content *c) {
+        const ContentPrivate *d = c->d_ptr;
+        size += d->head.size();
+        if (!d->childContents.isEmpty() || d->enclosedMessage)
+            return WalkStep::Descend;
+        size += d->body.size();
+        return WalkStep::Skip;
+    });
     return size;
 }
 
@@ -472,13 +516,13 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
 
 void Content::assemble()
 {
-    Q_D(Content);
-    if (d->frozen)
-        return;
-    d->head = assembleHeaders();
-    const QList<Content *> subContents = contents();
-    for (Content *c : subContents)
-        c->assemble();
+    // Each node's head is rebuilt before the nodes below it are visited.
+    walkTree(this, [](Content *c) {
+        if (c->d_ptr->frozen)
+            return WalkStep::Skip;
+        c->d_ptr->head = c->assembleHeaders();
+        return WalkStep::Descend;
+    });
 }
 
 QByteArray Content::assembleHeaders()
@@ -493,15 +537,174 @@ QByteArray Content::assembleHeaders()
     return result;
 }
 
+namespace {
+
+// Writes a node, or its body alone, into one buffer: the nodes below it are
+// written in place as they come, so no byte is copied once per level, and a
+// position is kept in each list of parts, so no call stack is used per level
+// either. Enclosed messages are written on the same stack.
+class ContentWriter
+{
+public:
+    explicit ContentWriter(QByteArray &out) : out(out) { }
+
+    // Head, blank line and body.
+    void writeContent(const Content *c)
+    {
+        enter(c);
+        while (!levels.isEmpty())
+            step();
+    }
+
+    // The body as an unfrozen node writes it, whether or not c is frozen.
+    void writeBody(const Content *c)
+    {
+        levels.append({ c, 0, false, 0, {} });
+        while (!levels.isEmpty())
+            step();
+    }
+
+private:
+    // The blank line between a head and its body is written only when
+    // neither side brings it; what the body brings is known from its first
+    // one or two bytes (need), so the line waits for them at pos.
+    struct PendingBlankLine
+    {
+        qsizetype pos;
+        qsizetype need;
+        quint32 id;
+    };
+    // A node whose body is being written.
+    struct Level
+    {
+        const Content *node;
+        quint32 blankLine; // id of the node's pending blank line, or 0
+        bool ownBodyDone = false; // the enclosed message or body bytes
+        qsizetype nextPart = 0;
+        QByteArray delimiter;
+    };
+
+    void enter(const Content *c)
+    {
+        const ContentPrivate *d = ContentPrivate::get(c);
+        append(d->head);
+        const quint32 blankLine = openBlankLine(d->head);
+        if (d->frozen) {
+            append(d->savedBody.isEmpty() ? d->body : d->savedBody);
+            closeBlankLine(blankLine);
+            return;
+        }
+        levels.append({ c, blankLine, false, 0, {} });
+    }
+
+    void step()
+    {
+        Level &level = levels.last();
+        const Content *q = level.node;
+        const ContentPrivate *d = ContentPrivate::get(q);
+        if (!level.ownBodyDone) {
+            level.ownBodyDone = true;
+            if (d->enclosedMessage && q->bodyIsMessage())
+                enter(d->enclosedContent()); // level may be gone now
+            else if (!d->body.isEmpty())
+                appendEncodedBody(q, d);
+            return;
+        }
+        if (!d->childContents.isEmpty()) {
+            if (level.nextPart == 0) {
+                const auto *ct = q->header<Headers::ContentType>();
+                level.delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
+                append(d->preamble);
+            }
+            append(level.delimiter);
+            if (level.nextPart < d->childContents.size()) {
+                append("\n");
+                enter(d->childContents.at(level.nextPart++));
+                return;
+            }
+            append("--\n");
+            append(d->epilogue);
+        }
+        closeBlankLine(level.blankLine);
+        levels.removeLast();
+    }
+
+    void appendEncodedBody(const Content *q, const ContentPrivate *d)
+    {
+        const auto *cte = q->header<Headers::ContentTransferEncoding>();
+        const auto encoding = cte && d->bodyIsDecoded ? cte->encoding() : Headers::Encoding7Bit;
+        if (encoding == Headers::EncodingQuotedPrintable) {
+            append(Tarnel::quotedPrintableEncode(d->body, false));
+        } else if (encoding == Headers::EncodingBase64) {
+            QByteArray r;
+            Tarnel::base64Encode(d->body, r, true);
+            append(r);
+            append("\n");
+        } else {
+            append(d->body);
+        }
+    }
+
+    // While a blank line waits, bytes go in one at a time until it is
+    // decided, so that adding it moves only the few bytes after it.
+    void append(QByteArrayView s)
+    {
+        settle();
+        while (!pending.isEmpty() && !s.isEmpty()) {
+            out.append(s.front());
+            s = s.sliced(1);
+            settle();
+        }
+        out.append(s);
+    }
+
+    quint32 openBlankLine(const QByteArray &head)
+    {
+        if (head.endsWith("\n\n"))
+            return 0;
+        settle();
+        pending.append({ out.size(), head.endsWith('\n') ? 1 : 2, ++lastId });
+        return lastId;
+    }
+
+    // The body has ended: a blank line still waiting is decided on the
+    // bytes it has.
+    void closeBlankLine(quint32 id)
+    {
+        if (id && !pending.isEmpty() && pending.last().id == id)
+            decide();
+    }
+
+    // Decides the waiting blank lines that have the bytes they need; an
+    // outer one is decided only after the ones inside its body.
+    void settle()
+    {
+        while (!pending.isEmpty() && out.size() - pending.last().pos >= pending.last().need)
+            decide();
+    }
+
+    void decide()
+    {
+        const PendingBlankLine p = pending.takeLast();
+        const QByteArrayView body = QByteArrayView(out).sliced(p.pos);
+        // After a head that ends with a line end, a body that begins with
+        // one brings the blank line; otherwise it must begin with two.
+        if (!body.startsWith(QByteArrayView("\n\n").first(p.need)))
+            out.insert(p.pos, '\n');
+    }
+
+    QByteArray &out;
+    QList<Level> levels;
+    QList<PendingBlankLine> pending;
+    quint32 lastId = 0;
+};
+
+} // namespace
+
 QByteArray Content::encodedContent(bool useCrLf) const
 {
-    QByteArray e = d_ptr->head;
-    const QByteArray b = encodedBody();
-    // The blank line between head and body is written only when neither
-    // side brings it.
-    if (!e.endsWith("\n\n") && !b.startsWith("\n\n") && !(e.endsWith('\n') && b.startsWith('\n')))
-        e += '\n';
-    e += b;
+    QByteArray e;
+    ContentWriter(e).writeContent(this);
     return useCrLf ? LFtoCRLF(e) : e;
 }
 
@@ -515,38 +718,9 @@ QByteArray Content::encodedBody() const
 
 QByteArray ContentPrivate::writeBody(const Content *q) const
 {
-    const ContentPrivate *d = this;
+    Q_ASSERT(get(q) == this);
     QByteArray r;
-    if (d->enclosedMessage && q->bodyIsMessage()) {
-        r = d->enclosedContent()->encodedContent(false);
-    } else if (!d->body.isEmpty()) {
-        const auto *cte = q->header<Headers::ContentTransferEncoding>();
-        const auto encoding = cte && d->bodyIsDecoded ? cte->encoding() : Headers::Encoding7Bit;
-        if (encoding == Headers::EncodingQuotedPrintable) {
-            r = Tarnel::quotedPrintableEncode(d->body, false);
-        } else if (encoding == Headers::EncodingBase64) {
-            Tarnel::base64Encode(d->body, r, true);
-            r += '\n';
-        } else {
-            r = d->body;
-        }
-    }
-    if (d->childContents.isEmpty())
-        return r;
-
-    const auto *ct = q->header<Headers::ContentType>();
-    const QByteArray delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
-    if (!d->preamble.isEmpty())
-        r += d->preamble;
-    for (const Content *c : d->childContents) {
-        r += delimiter;
-        r += '\n';
-        r += c->encodedContent(false);
-    }
-    r += delimiter;
-    r += "--\n";
-    if (!d->epilogue.isEmpty())
-        r += d->epilogue;
+    ContentWriter(r).writeBody(q);
     return r;
 }
 
@@ -667,29 +841,16 @@ Content *Content::textContent()
         const auto *ct = c->header<Headers::ContentType>();
         return !ct || ct->isMediatype("text") || ct->isEmpty();
     };
-    if (isTextLike(this))
-        return this;
-    // The first text-like node in tree order, with a position kept in each
-    // list of sub-contents entered: no call stack per level, and no node
-    // after the one found is looked at.
-    struct Level
-    {
-        QList<Content *> subs;
-        qsizetype next = 0;
-    };
-    QList<Level> levels = { { contents(), 0 } };
-    while (!levels.isEmpty()) {
-        Level &level = levels.last();
-        if (level.next == level.subs.size()) {
-            levels.removeLast();
-            continue;
+    // The first text-like node in tree order.
+    Content *found = nullptr;
+    walkTree(this, [&](Content *c) {
+        if (isTextLike(c)) {
+            found = c;
+            return WalkStep::Stop;
         }
-        Content *c = level.subs.at(level.next++);
-        if (isTextLike(c))
-            return c;
-        levels.append({ c->contents(), 0 });
-    }
-    return nullptr;
+        return WalkStep::Descend;
+    });
+    return found;
 }
 
 Content *Content::textContent() const
