@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+
 using namespace Quelm;
 using QuelmTest::parsed;
 
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void reparseGivesSameTree();
     void reparseParsesNewBody();
     void deepNestingOnSmallStack();
+    void deepHandBuiltChainOnSmallStack();
 };
 
 void tst_ContentParsing::defaultContentType_data()
@@ -438,6 +441,72 @@ void tst_ContentParsing::deepNestingOnSmallStack()
     // bytes read.
     QVERIFY(innermostHead.startsWith("Content-Type: multipart/mixed"));
     QVERIFY(written == input);
+}
+
+void tst_ContentParsing::deepHandBuiltChainOnSmallStack()
+{
+    // A chain far deeper than parsing builds, made by hand from the bottom up
+    // (so each append looks at no ancestors): assembling, writing, sizing and
+    // deleting it use no stack per level.
+    const int depth = 50000;
+    const auto boundary = [](int i) { return "b" + QByteArray::number(i).rightJustified(6, '0'); };
+    const auto headOf = [&](int i) {
+        return "Content-Type: multipart/mixed; boundary=\"" + boundary(i) + "\"\n";
+    };
+    auto *leaf = new Content;
+    leaf->contentType(true)->setMimeType("text/plain");
+    leaf->setBody("hello\n");
+    Content *root = leaf;
+    for (int i = depth - 1; i >= 0; --i) {
+        auto *up = new Content;
+        auto *ct = up->contentType(true);
+        ct->setMimeType("multipart/mixed");
+        ct->setBoundary(boundary(i));
+        up->appendContent(root);
+        root = up;
+    }
+
+    // Each multipart body begins with its first delimiter, whose line end
+    // is the blank line after the head; the leaf gets one of its own.
+    const QByteArray leafHead = "Content-Type: text/plain\n";
+    QByteArray expected;
+    qsizetype stored = leafHead.size() + 6;
+    for (int i = 0; i < depth; ++i) {
+        expected += headOf(i) + "\n--" + boundary(i) + '\n';
+        stored += headOf(i).size();
+    }
+    expected += leafHead + "\nhello\n";
+    for (int i = depth - 1; i >= 0; --i)
+        expected += "\n--" + boundary(i) + "--\n";
+
+    QByteArray written, body;
+    qsizetype size = -1;
+    bool done = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        root->assemble();
+        written = root->encodedContent();
+        body = root->encodedBody();
+        size = root->storageSize();
+        delete root;
+        done = true;
+    }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(QDeadlineTimer(300000)));
+    QVERIFY(done);
+    const auto firstDifference = [](QByteArrayView a, QByteArrayView b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        return QStringLiteral("differs at %1 of %2: %3")
+            .arg(i)
+            .arg(b.size())
+            .arg(QString::fromLatin1(a.sliced(i).first(qMin<qsizetype>(40, a.size() - i))));
+    };
+    QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
+    const QByteArrayView expectedBody = QByteArrayView(expected).sliced(headOf(0).size());
+    QVERIFY2(body == expectedBody, qPrintable(firstDifference(body, expectedBody)));
+    QCOMPARE(size, stored);
 }
 
 QTEST_APPLESS_MAIN(tst_ContentParsing)

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void frozenWritesBodyAsRead();
     void reparseAndHolders();
     void typeChangedAfterParse();
+    void blankLineAcrossLevels_data();
+    void blankLineAcrossLevels();
     void oddBodies_data();
     void oddBodies();
     void deepNesting_data();
@@ -226,6 +228,67 @@ void tst_EnclosedMessage::typeChangedAfterParse()
     // body.
     QCOMPARE(part->contents().size(), 1);
     QCOMPARE(part->encodedBody(), QByteArray());
+}
+
+void tst_EnclosedMessage::blankLineAcrossLevels_data()
+{
+    QTest::addColumn<QByteArray>("outerHead");
+    QTest::addColumn<QByteArray>("innerHead"); // of every enclosed level
+    QTest::addColumn<QByteArray>("innerBody"); // of the innermost
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<QByteArray>("written");
+
+    // Whether the blank line after a head is written depends on the first
+    // bytes of the body, which an enclosed message with a short head takes
+    // from its own body, one level down or more.
+    QTest::newRow("inner blank line serves the outer head")
+        << QByteArray("A: b\n") << QByteArray() << QByteArray("x\n") << 1
+        << QByteArray("A: b\n\nx\n");
+    QTest::newRow("outer head without line end, body brings two")
+        << QByteArray("A: b") << QByteArray() << QByteArray("\n\nx") << 1
+        << QByteArray("A: b\n\nx");
+    QTest::newRow("outer head without line end, inner brings one")
+        << QByteArray("A: b") << QByteArray() << QByteArray("x") << 1
+        << QByteArray("A: b\n\nx");
+    QTest::newRow("nothing but blank lines") << QByteArray() << QByteArray() << QByteArray() << 1
+                                             << QByteArray("\n\n");
+    QTest::newRow("nothing but blank lines, two levels")
+        << QByteArray() << QByteArray() << QByteArray() << 2 << QByteArray("\n\n");
+    QTest::newRow("empty heads, two levels")
+        << QByteArray() << QByteArray() << QByteArray("x") << 2 << QByteArray("\n\nx");
+    QTest::newRow("heads at every level")
+        << QByteArray("A: b\n") << QByteArray("B: c\n") << QByteArray("\ny") << 2
+        << QByteArray("A: b\n\nB: c\n\nB: c\n\ny");
+    QTest::newRow("body of one line end, two levels")
+        << QByteArray("A") << QByteArray() << QByteArray("\n") << 2 << QByteArray("A\n\n");
+    QTest::newRow("one-byte heads without line ends")
+        << QByteArray("A") << QByteArray("B") << QByteArray("\nx") << 1
+        << QByteArray("A\nB\n\nx");
+}
+
+void tst_EnclosedMessage::blankLineAcrossLevels()
+{
+    QFETCH(QByteArray, outerHead);
+    QFETCH(QByteArray, innerHead);
+    QFETCH(QByteArray, innerBody);
+    QFETCH(int, levels);
+    QFETCH(QByteArray, written);
+
+    const QByteArray rfc822 = "Content-Type: message/rfc822\n\n";
+    Content part;
+    part.setContent(rfc822.repeated(levels + 1) + "text\n");
+    part.parse();
+    // Heads and bodies no parse gives, set once the tree is built.
+    ContentPrivate::get(&part)->head = outerHead;
+    Content *node = &part;
+    for (int i = 0; i < levels; ++i) {
+        node = node->bodyAsMessage().data();
+        QVERIFY(node);
+        ContentPrivate::get(node)->head = innerHead;
+    }
+    ContentPrivate::get(node)->enclosedMessage.reset();
+    node->setBody(innerBody);
+    QCOMPARE(part.encodedContent(), written);
 }
 
 void tst_EnclosedMessage::oddBodies_data()

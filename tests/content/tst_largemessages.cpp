@@ -140,6 +140,7 @@ private Q_SLOTS:
     void manyEncodedFiles_data();
     void manyEncodedFiles();
     void appendingStaysLinear();
+    void deepLeafWrittenOnce();
 };
 
 void tst_LargeMessages::manyParts()
@@ -371,6 +372,54 @@ void tst_LargeMessages::appendingStaysLinear()
     QVERIFY2(
         bigTime < 32 * smallTime,
         qPrintable(QStringLiteral("%1 ns for 1/8, %2 ns for all").arg(smallTime).arg(bigTime)));
+}
+
+// A large leaf under sixty levels of multiparts is written in about the time
+// it takes written flat: no level copies the bytes written below it.
+void tst_LargeMessages::deepLeafWrittenOnce()
+{
+    const QByteArray line = "a line of text in the deepest part\n";
+    const QByteArray text = line.repeated(8 * megabyte / line.size());
+    const auto build = [&](int depth) {
+        auto m = std::make_unique<Message>();
+        Content *node = m.get();
+        for (int i = 0; i < depth; ++i) {
+            auto *ct = node->contentType(true);
+            ct->setMimeType("multipart/mixed");
+            ct->setBoundary("level" + QByteArray::number(i));
+            auto *part = new Content;
+            node->appendContent(part);
+            node = part;
+        }
+        node->contentType(true)->setMimeType("text/plain");
+        node->setBody(text);
+        m->assemble();
+        return m;
+    };
+    const auto flat = build(0);
+    const auto deep = build(60);
+    qsizetype flatSize = 0, deepSize = 0;
+    const auto timeOnce = [](const Message *m, qsizetype &size) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray out = m->encodedContent();
+        const qint64 elapsed = timer.nsecsElapsed();
+        size = out.size();
+        return elapsed;
+    };
+    // The best of five rounds each, interleaved, so that a busy machine
+    // slows both alike.
+    qint64 flatTime = std::numeric_limits<qint64>::max();
+    qint64 deepTime = flatTime;
+    for (int round = 0; round < 5; ++round) {
+        flatTime = std::min(flatTime, timeOnce(flat.get(), flatSize));
+        deepTime = std::min(deepTime, timeOnce(deep.get(), deepSize));
+    }
+    QVERIFY(flatSize > text.size());
+    QVERIFY(deepSize > flatSize);
+    // Copying the leaf once per level takes ten to a hundred times as long.
+    QVERIFY2(deepTime < 4 * flatTime,
+             qPrintable(QStringLiteral("%1 ns flat, %2 ns deep").arg(flatTime).arg(deepTime)));
 }
 
 QTEST_APPLESS_MAIN(tst_LargeMessages)
