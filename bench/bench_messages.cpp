@@ -2,6 +2,7 @@
 // reader that shows a message does. Throughput is counted in bytes of input;
 // the memory benchmarks report how much memory parsing takes beside the input.
 
+#include "contenttreeutil.h"
 #include "message.h"
 #include "mimeheaders.h"
 #include "tarnel_p.h"
@@ -126,27 +127,10 @@ BENCHMARK(corpusWriting)->Unit(benchmark::kMillisecond);
 // A several-MB text leaf written flat and under 60 levels of multiparts:
 // writing each byte once, the nested message costs about what the flat one
 // does.
-std::unique_ptr<Message> nestedLeafMessage(int depth)
-{
-    auto m = std::make_unique<Message>();
-    Content *node = m.get();
-    for (int i = 0; i < depth; ++i) {
-        auto *ct = node->contentType(true);
-        ct->setMimeType("multipart/mixed");
-        ct->setBoundary("level" + QByteArray::number(i));
-        auto *part = new Content;
-        node->appendContent(part);
-        node = part;
-    }
-    node->contentType(true)->setMimeType("text/plain");
-    node->setBody(QByteArray("a line of text in the deepest part\n").repeated(200000));
-    m->assemble();
-    return m;
-}
-
 void nestedWriting(benchmark::State &state)
 {
-    const auto m = nestedLeafMessage(int(state.range(0)));
+    const auto m = QuelmTest::nestedTextMessage(
+        int(state.range(0)), QByteArray("a line of text in the deepest part\n").repeated(200000));
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray out = m->encodedContent();

@@ -2,6 +2,7 @@
 #define QUELM_CONTENTTREEUTIL_H
 
 #include "content.h"
+#include "message.h"
 #include "mimeheaders.h"
 
 #include <QByteArray>
@@ -65,6 +66,26 @@ inline QList<QByteArray> describeTree(const Quelm::Content *root)
             pending.append({ *it, depth + 1 });
     }
     return lines;
+}
+
+// A message of depth multiparts of one part each down to a text/plain leaf
+// holding text, assembled.
+inline std::unique_ptr<Quelm::Message> nestedTextMessage(int depth, const QByteArray &text)
+{
+    auto m = std::make_unique<Quelm::Message>();
+    Quelm::Content *node = m.get();
+    for (int i = 0; i < depth; ++i) {
+        auto *ct = node->contentType(true);
+        ct->setMimeType("multipart/mixed");
+        ct->setBoundary("level" + QByteArray::number(i));
+        auto *part = new Quelm::Content;
+        node->appendContent(part);
+        node = part;
+    }
+    node->contentType(true)->setMimeType("text/plain");
+    node->setBody(text);
+    m->assemble();
+    return m;
 }
 
 } // namespace QuelmTest

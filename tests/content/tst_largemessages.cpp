@@ -5,6 +5,7 @@
 // count.
 
 #include "addressheaders.h"
+#include "contenttreeutil.h"
 #include "encodedfileutil.h"
 #include "identheaders.h"
 #include "message.h"
@@ -380,24 +381,8 @@ void tst_LargeMessages::deepLeafWrittenOnce()
 {
     const QByteArray line = "a line of text in the deepest part\n";
     const QByteArray text = line.repeated(8 * megabyte / line.size());
-    const auto build = [&](int depth) {
-        auto m = std::make_unique<Message>();
-        Content *node = m.get();
-        for (int i = 0; i < depth; ++i) {
-            auto *ct = node->contentType(true);
-            ct->setMimeType("multipart/mixed");
-            ct->setBoundary("level" + QByteArray::number(i));
-            auto *part = new Content;
-            node->appendContent(part);
-            node = part;
-        }
-        node->contentType(true)->setMimeType("text/plain");
-        node->setBody(text);
-        m->assemble();
-        return m;
-    };
-    const auto flat = build(0);
-    const auto deep = build(60);
+    const auto flat = QuelmTest::nestedTextMessage(0, text);
+    const auto deep = QuelmTest::nestedTextMessage(60, text);
     qsizetype flatSize = 0, deepSize = 0;
     const auto timeOnce = [](const Message *m, qsizetype &size) {
         QElapsedTimer timer;
