@@ -248,10 +248,9 @@ void tst_EnclosedMessage::blankLineAcrossLevels_data()
         << QByteArray("A: b") << QByteArray() << QByteArray("\n\nx") << 1
         << QByteArray("A: b\n\nx");
     QTest::newRow("outer head without line end, inner brings one")
-        << QByteArray("A: b") << QByteArray() << QByteArray("x") << 1
-        << QByteArray("A: b\n\nx");
-    QTest::newRow("nothing but blank lines") << QByteArray() << QByteArray() << QByteArray() << 1
-                                             << QByteArray("\n\n");
+        << QByteArray("A: b") << QByteArray() << QByteArray("x") << 1 << QByteArray("A: b\n\nx");
+    QTest::newRow("nothing but blank lines")
+        << QByteArray() << QByteArray() << QByteArray() << 1 << QByteArray("\n\n");
     QTest::newRow("nothing but blank lines, two levels")
         << QByteArray() << QByteArray() << QByteArray() << 2 << QByteArray("\n\n");
     QTest::newRow("empty heads, two levels")
@@ -262,8 +261,7 @@ void tst_EnclosedMessage::blankLineAcrossLevels_data()
     QTest::newRow("body of one line end, two levels")
         << QByteArray("A") << QByteArray() << QByteArray("\n") << 2 << QByteArray("A\n\n");
     QTest::newRow("one-byte heads without line ends")
-        << QByteArray("A") << QByteArray("B") << QByteArray("\nx") << 1
-        << QByteArray("A\nB\n\nx");
+        << QByteArray("A") << QByteArray("B") << QByteArray("\nx") << 1 << QByteArray("A\nB\n\nx");
 }
 
 void tst_EnclosedMessage::blankLineAcrossLevels()
