@@ -640,9 +640,29 @@ private:
             Tarnel::base64Encode(d->body, r, true);
             append(r);
             append("\n");
+        } else if (encoding == Headers::EncodingUuencode) {
+            // A uuencoded body decoded in place (or set anew) is encoded
+            // again, so that what is written still matches its label.
+            append(Tarnel::uuencode(d->body, uuencodeFileName(q)));
         } else {
             append(d->body);
         }
+    }
+
+    // The name on the begin line: the part's file name on one line, or "file".
+    static QByteArray uuencodeFileName(const Content *q)
+    {
+        QString name;
+        if (const auto *cd = q->header<Headers::ContentDisposition>())
+            name = cd->filename();
+        if (const auto *ct = q->header<Headers::ContentType>(); name.isEmpty() && ct)
+            name = ct->name();
+        QByteArray bytes = name.toUtf8();
+        for (char &c : bytes) {
+            if (uchar(c) < 0x20 || c == 0x7f)
+                c = '_';
+        }
+        return bytes.isEmpty() ? QByteArrayLiteral("file") : bytes;
     }
 
     // While a blank line waits, bytes go in one at a time until it is

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void decodedTextCharset();
     void decodedTextDecodesInPlace();
     void decodedTextOfNonText();
+    void uuencodedTextWrittenBack();
     void fromUnicodeString_data();
     void fromUnicodeString();
     void changeEncodingText();
@@ -114,6 +115,11 @@ void tst_ContentEncoding::encodedBody_data()
     QTest::newRow("8bit decoded") << 1 << text << false << text;
     QTest::newRow("no header") << -1 << text << false << text;
     QTest::newRow("empty base64 body") << 3 << QByteArray() << false << QByteArray();
+    // A decoded uuencode body is written uuencoded, or its label would lie.
+    QTest::newRow("uuencode decoded")
+        << 4 << text << false << QByteArray("begin 644 file\n&8V%FPZD*\n`\nend\n");
+    QTest::newRow("uuencode encoded") << 4 << QByteArray("begin 644 a\n&8V%FPZD*\n`\nend\n") << true
+                                      << QByteArray("begin 644 a\n&8V%FPZD*\n`\nend\n");
 }
 
 void tst_ContentEncoding::encodedBody()
@@ -303,6 +309,32 @@ void tst_ContentEncoding::decodedTextOfNonText()
     QVERIFY(c->decodedText().isNull());
     QCOMPARE(c->body(), QByteArray("AAH/"));
     QVERIFY(!isDecoded(c.get()));
+}
+
+// A uuencoded text part read as text, or given new text, is written so that
+// it reads back as that text, under its own file name.
+void tst_ContentEncoding::uuencodedTextWrittenBack()
+{
+    const QByteArray message = "Content-Type: text/plain; name=\"notes.txt\"\n"
+                               "Content-Transfer-Encoding: x-uuencode\n\n"
+                               "begin 644 notes.txt\n&:&5L;&\\*\n`\nend\n";
+    for (const bool replace : { false, true }) {
+        Content c;
+        c.setContent(message);
+        c.parse();
+        if (replace)
+            c.fromUnicodeString(QStringLiteral("caf\u00e9\n"));
+        else
+            QCOMPARE(c.decodedText(), QStringLiteral("hello"));
+        c.assemble();
+        const QByteArray written = c.encodedContent();
+        QVERIFY2(written.contains("\nbegin 644 notes.txt\n"), written.constData());
+        Content back;
+        back.setContent(written);
+        back.parse();
+        QCOMPARE(back.decodedText(),
+                 replace ? QStringLiteral("caf\u00e9") : QStringLiteral("hello"));
+    }
 }
 
 void tst_ContentEncoding::fromUnicodeString_data()
