@@ -14,13 +14,13 @@ namespace {
 // warning) when address is neither an angle address nor a bare address.
 bool makeMailbox(const QByteArray &address, const QString &name, Types::Mailbox &result)
 {
-    Types::AddrSpec spec;
-    if (!HeaderParsing::parseAngleOrBareAddress(address, spec)) {
+    Types::AddrSpec addrSpec;
+    if (!HeaderParsing::parseAngleOrBareAddress(address, addrSpec)) {
         qCWarning(QUELM_LOG) << "stringToMailbox: Invalid address";
         return false;
     }
     result.setName(name);
-    result.setAddress(spec);
+    result.setAddress(addrSpec);
     return true;
 }
 

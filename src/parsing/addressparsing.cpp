@@ -178,14 +178,14 @@ bool parseAngleAddr(const char *&cursor, const char *end, Types::AddrSpec &resul
             return false;
     }
 
-    Types::AddrSpec spec;
-    if (!parseAddrSpec(cursor, end, spec, isCRLF))
+    Types::AddrSpec addrSpec;
+    if (!parseAddrSpec(cursor, end, addrSpec, isCRLF))
         return false;
     eatCFWS(cursor, end, isCRLF);
     if (cursor == end || *cursor != '>')
         return false;
     ++cursor;
-    result = spec;
+    result = addrSpec;
     return true;
 }
 
@@ -207,10 +207,10 @@ bool parseMailbox(const char *&cursor, const char *end, Types::Mailbox &result, 
         return false;
     const char *start = cursor;
 
-    Types::AddrSpec spec;
-    if (parseAddrSpec(cursor, end, spec, isCRLF)) {
+    Types::AddrSpec addrSpec;
+    if (parseAddrSpec(cursor, end, addrSpec, isCRLF)) {
         // A bare address; a comment after it may give the name.
-        result.setAddress(spec);
+        result.setAddress(addrSpec);
         QString comment;
         if (!parseTrailingComment(cursor, end, comment, isCRLF))
             return false;
@@ -229,13 +229,13 @@ bool parseMailbox(const char *&cursor, const char *end, Types::Mailbox &result, 
         cursor = start;
     }
 
-    if (!parseAngleAddr(cursor, end, spec, isCRLF))
+    if (!parseAngleAddr(cursor, end, addrSpec, isCRLF))
         return false;
     if (!hasPhrase && !parseTrailingComment(cursor, end, name, isCRLF))
         return false;
 
     result.setName(unquotedName(name));
-    result.setAddress(spec);
+    result.setAddress(addrSpec);
     return true;
 }
 

@@ -172,12 +172,12 @@ void Mailbox::setAddress(const AddrSpec &addr)
 
 void Mailbox::setAddress(const QByteArray &addr)
 {
-    AddrSpec spec;
-    if (!HeaderParsing::parseAngleOrBareAddress(addr, spec)) {
+    AddrSpec addrSpec;
+    if (!HeaderParsing::parseAngleOrBareAddress(addr, addrSpec)) {
         qCWarning(QUELM_LOG) << "Mailbox: Invalid address";
         return;
     }
-    setAddress(spec);
+    setAddress(addrSpec);
 }
 
 QByteArray Mailbox::address() const

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void wireFormRoundTrip();
 };
 
-static AddrSpec spec(const QString &localPart, const QString &domain)
+static AddrSpec addrSpec(const QString &localPart, const QString &domain)
 {
     AddrSpec a;
     a.localPart = localPart;
@@ -94,20 +94,20 @@ void tst_Mailbox::addrSpecAsString()
     QFETCH(QString, localPart);
     QFETCH(QString, domain);
     QFETCH(QString, expected);
-    const AddrSpec a = spec(localPart, domain);
+    const AddrSpec a = addrSpec(localPart, domain);
     QCOMPARE(a.asString(), expected);
     QCOMPARE(a.isEmpty(), localPart.isEmpty() && domain.isEmpty());
 }
 
 void tst_Mailbox::addrSpecPretty()
 {
-    const AddrSpec ace = spec(QStringLiteral("info"), QStringLiteral("xn--mnchen-3ya.de"));
+    const AddrSpec ace = addrSpec(QStringLiteral("info"), QStringLiteral("xn--mnchen-3ya.de"));
     QCOMPARE(ace.asString(), QStringLiteral("info@xn--mnchen-3ya.de"));
     QCOMPARE(ace.asPrettyString(), QStringLiteral("info@m\u00fcnchen.de"));
     // Only the lower-case ACE prefix marks a domain for conversion.
-    const AddrSpec upper = spec(QStringLiteral("info"), QStringLiteral("XN--mnchen-3ya.de"));
+    const AddrSpec upper = addrSpec(QStringLiteral("info"), QStringLiteral("XN--mnchen-3ya.de"));
     QCOMPARE(upper.asPrettyString(), upper.asString());
-    QCOMPARE(spec(QStringLiteral("a b"), QStringLiteral("xn--mnchen-3ya.de")).asPrettyString(),
+    QCOMPARE(addrSpec(QStringLiteral("a b"), QStringLiteral("xn--mnchen-3ya.de")).asPrettyString(),
              QStringLiteral("\"a b\"@m\u00fcnchen.de"));
 }
 
@@ -146,14 +146,14 @@ void tst_Mailbox::hasAddress()
     QFETCH(QString, domain);
     QFETCH(QByteArray, address);
     Mailbox m;
-    m.setAddress(spec(localPart, domain));
+    m.setAddress(addrSpec(localPart, domain));
     QCOMPARE(m.hasAddress(), !address.isEmpty());
     QCOMPARE(m.address(), address);
     QCOMPARE(m.addrSpec().localPart, localPart);
     QCOMPARE(m.addrSpec().domain, domain);
     // Copies are independent values.
     Mailbox copy = m;
-    copy.setAddress(spec(QStringLiteral("x"), QStringLiteral("y")));
+    copy.setAddress(addrSpec(QStringLiteral("x"), QStringLiteral("y")));
     QCOMPARE(m.address(), address);
 }
 
@@ -161,7 +161,7 @@ static Mailbox mailbox(const QString &name, const QString &localPart, const QStr
 {
     Mailbox m;
     m.setName(name);
-    m.setAddress(spec(localPart, domain));
+    m.setAddress(addrSpec(localPart, domain));
     return m;
 }
 
