@@ -557,15 +557,15 @@ void tst_AddressParsing::randomBytes()
             QVERIFY2(cursor >= begin && cursor <= end, input.toPercentEncoding().constData());
         };
 
-        Types::AddrSpec spec;
+        Types::AddrSpec addrSpec;
         Types::Mailbox mailbox;
         Types::Address address;
         QList<Types::Address> list;
         QString text;
-        check([&](const char *&c) { parseAddrSpec(c, end, spec, false); });
+        check([&](const char *&c) { parseAddrSpec(c, end, addrSpec, false); });
         check([&](const char *&c) { parseDomain(c, end, text, true); });
         check([&](const char *&c) { parseObsRoute(c, end, false); });
-        check([&](const char *&c) { parseAngleAddr(c, end, spec, true); });
+        check([&](const char *&c) { parseAngleAddr(c, end, addrSpec, true); });
         check([&](const char *&c) { parseMailbox(c, end, mailbox, false); });
         check([&](const char *&c) { parseGroup(c, end, address, false); });
         check([&](const char *&c) { parseAddress(c, end, address, true); });
