@@ -1,5 +1,6 @@
 #include "classify.h"
 #include "content.h"
+#include "content_p.h"
 #include "message.h"
 #include "mimeheaders.h"
 
@@ -106,14 +107,6 @@ bool isAttachmentGiven(const Content *content, const Content *textPart)
     return cd && cd->disposition() == Headers::DispositionAttachment;
 }
 
-// A node that Content::textContent() would take: text, or no usable
-// Content-Type.
-bool isTextLike(const Content *c)
-{
-    const Headers::ContentType *ct = c->contentType();
-    return !ct || ct->isMediatype("text") || ct->isEmpty();
-}
-
 // The text part of the content's top level, as Content::textContent() finds
 // it from there.
 const Content *topLevelTextPart(const Content *content)
@@ -168,7 +161,8 @@ bool isAttachment(const Content *content)
     // Only a text-like node can be the text part of its top level, so only
     // for such a node is the text part looked for.
     return content
-        && isAttachmentGiven(content, isTextLike(content) ? topLevelTextPart(content) : nullptr);
+        && isAttachmentGiven(
+               content, ContentPrivate::isTextLike(content) ? topLevelTextPart(content) : nullptr);
 }
 
 bool hasAttachment(const Content *content)

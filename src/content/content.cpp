@@ -855,16 +855,18 @@ void Content::changeEncoding(Headers::contentEncoding e)
     d->bodyIsDecoded = false;
 }
 
+bool ContentPrivate::isTextLike(const Content *c)
+{
+    const auto *ct = c->header<Headers::ContentType>();
+    return !ct || ct->isMediatype("text") || ct->isEmpty();
+}
+
 Content *Content::textContent()
 {
-    const auto isTextLike = [](const Content *c) {
-        const auto *ct = c->header<Headers::ContentType>();
-        return !ct || ct->isMediatype("text") || ct->isEmpty();
-    };
     // The first text-like node in tree order.
     Content *found = nullptr;
     walkTree(this, [&](Content *c) {
-        if (isTextLike(c)) {
+        if (ContentPrivate::isTextLike(c)) {
             found = c;
             return WalkStep::Stop;
         }

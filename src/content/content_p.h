@@ -31,6 +31,8 @@ public:
     void clearHeaders();
     // The number of ancestors of q, counted up to MaxContentNestingDepth.
     static int nestingDepth(const Content *q);
+    // A node that textContent() takes: text, or no usable Content-Type.
+    static bool isTextLike(const Content *c);
     // The enclosed message as a node, or null.
     Content *enclosedContent() const;
     // Decodes the body of a text node in place; false for other nodes.
