@@ -1,5 +1,6 @@
 // Uses the installed library through its umbrella header only, as the
-// README's example does: build a message, write it, parse it back.
+// README's example does: build a message, write it, parse it back, and
+// report the library's version.
 #include <quelm.h>
 
 #include <cstdio>
@@ -27,5 +28,6 @@ int main()
         && from.first().prettyAddress() == QString::fromUtf8("Jürgen Müller <juergen@example.org>")
         && text && text->decodedText() == QLatin1String("Bis bald!")
         && message.attachments().isEmpty();
+    std::printf("\nQuelm %s\n", Quelm::version());
     return ok ? 0 : 1;
 }

@@ -1,0 +1,23 @@
+# cmake -P script: install, move the prefix, and run the installed quelm from
+# there with no library path set: its run path must lead to the moved library.
+include(${CMAKE_CURRENT_LIST_DIR}/install_prefix.cmake)
+set(prefix ${WORK_DIR}/prefix)
+set(moved ${WORK_DIR}/elsewhere/prefix)
+install_into(${prefix})
+file(MAKE_DIRECTORY ${WORK_DIR}/elsewhere)
+file(RENAME ${prefix} ${moved})
+set(tool ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${moved}/bin/quelm)
+run_step(${tool} headers ${SAMPLE})
+if(NOT last_output MATCHES "\nSubject: ")
+    message(FATAL_ERROR "unexpected output of the installed quelm: ${last_output}")
+endif()
+# Without the moved library the program must not start: it was that copy it loaded.
+file(GLOB libs ${moved}/*/libQuelm6.so* ${moved}/*/*/libQuelm6.so*)
+if(NOT libs)
+    message(FATAL_ERROR "no installed libQuelm6.so under ${moved}")
+endif()
+file(REMOVE ${libs})
+execute_process(COMMAND ${tool} headers ${SAMPLE} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+    message(FATAL_ERROR "the installed quelm ran without its library: it found another copy")
+endif()
