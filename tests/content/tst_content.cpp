@@ -87,7 +87,6 @@ private Q_SLOTS:
     void typedHeader();
     void typedHeaderSkipsOtherClassOfSameName();
     void headerOwnership();
-    void namedAccessors();
     void treeOperations();
     void replaceContent();
     void takeContent();
@@ -304,31 +303,6 @@ void tst_Content::headerOwnership()
     QCOMPARE(childrenDeleted, 2);
 }
 
-void tst_Content::namedAccessors()
-{
-    Content c;
-    const Content &constRef = c;
-    QCOMPARE(constRef.contentDescription(), nullptr);
-    QCOMPARE(constRef.contentLocation(), nullptr);
-    QVERIFY(c.headers().isEmpty());
-
-    Headers::ContentDescription *description = c.contentDescription(true);
-    QVERIFY(description);
-    QVERIFY(description->isEmpty());
-    QCOMPARE(c.contentDescription(true), description);
-    QCOMPARE(constRef.contentDescription(), description);
-    QCOMPARE(c.contentLocation(false), nullptr);
-    Headers::ContentLocation *location = c.contentLocation(true);
-    QCOMPARE(c.headers(), (QList<Headers::Base *> { description, location }));
-    QCOMPARE(c.headerByType("content-location"), location);
-
-    // A replaced header moves to the end of the list.
-    auto *newDescription = new Headers::ContentDescription;
-    c.setHeader(newDescription);
-    QCOMPARE(c.headers(), (QList<Headers::Base *> { location, newDescription }));
-    QCOMPARE(c.contentDescription(false), newDescription);
-}
-
 void tst_Content::treeOperations()
 {
     Content root;
@@ -486,7 +460,7 @@ void tst_Content::deletingChildDetachesIt()
     root.appendContent(a);
     root.appendContent(b);
     delete a;
-    QCOMPARE(root.contents(), QList<Content *>{ b });
+    QCOMPARE(root.contents(), QList<Content *> { b });
 }
 
 void tst_Content::topLevel()

@@ -81,8 +81,8 @@ class tst_Message : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void accessorsCreateTheirOwnClass();
-    void accessorsFindParsedHeaders();
+    void accessors_data();
+    void accessors();
     void assembleCompletesHead_data();
     void assembleCompletesHead();
     void newsArticleAssembly();
@@ -93,59 +93,118 @@ private Q_SLOTS:
     void separateMessagesInThreads();
 };
 
-void tst_Message::accessorsCreateTheirOwnClass()
+namespace {
+
+// A typed accessor pair of Content, Message or NewsArticle, reached through
+// Content so that one table holds them all.
+struct Accessor
 {
-    NewsArticle a;
-    QVERIFY(!a.date() && !a.from() && !a.subject() && !a.mailCopiesTo());
-    QVERIFY(a.headers().isEmpty());
+    Content *(*makeNode)();
+    Headers::Base *(*create)(Content *, bool);
+    const Headers::Base *(*look)(const Content *);
+};
 
-    const QList<Headers::Base *> created = {
-        a.date(true),         a.from(true),       a.sender(true),       a.replyTo(true),
-        a.to(true),           a.cc(true),         a.bcc(true),          a.subject(true),
-        a.organization(true), a.userAgent(true),  a.messageID(true),    a.references(true),
-        a.inReplyTo(true),    a.newsgroups(true), a.followUpTo(true),   a.control(true),
-        a.supersedes(true),   a.lines(true),      a.mailCopiesTo(true),
-    };
-    const QList<QByteArray> names = {
-        "Date",       "From",       "Sender",      "Reply-To",       "To",
-        "Cc",         "Bcc",        "Subject",     "Organization",   "User-Agent",
-        "Message-ID", "References", "In-Reply-To", "Newsgroups",     "Followup-To",
-        "Control",    "Supersedes", "Lines",       "Mail-Copies-To",
-    };
-    // Each was appended in call order and carries its own header name.
-    QCOMPARE(a.headers(), created);
-    for (qsizetype i = 0; i < created.size(); ++i)
-        QCOMPARE(QByteArray(created.at(i)->type()), names.at(i));
-
-    // The const forms find the same objects and a second create makes none.
-    const NewsArticle &ca = a;
-    const QList<Headers::Base *> found = {
-        ca.date(),      ca.from(),       ca.sender(),    ca.replyTo(),      ca.to(),
-        ca.cc(),        ca.bcc(),        ca.subject(),   ca.organization(), ca.userAgent(),
-        ca.messageID(), ca.references(), ca.inReplyTo(), ca.newsgroups(),   ca.followUpTo(),
-        ca.control(),   ca.supersedes(), ca.lines(),     ca.mailCopiesTo(),
-    };
-    QCOMPARE(found, created);
-    QCOMPARE(a.to(true), created.at(4));
-    QCOMPARE(a.headers().size(), created.size());
+template<typename Node> Content *makeNode()
+{
+    return new Node;
 }
 
-void tst_Message::accessorsFindParsedHeaders()
+#define ACCESSOR(Node, name)                                                                       \
+    Accessor                                                                                       \
+    {                                                                                              \
+        &makeNode<Node>,                                                                           \
+            [](Content *c, bool create) -> Headers::Base * {                                       \
+                return static_cast<Node *>(c)->name(create);                                       \
+            },                                                                                     \
+            [](const Content *c) -> const Headers::Base * {                                        \
+                return static_cast<const Node *>(c)->name();                                       \
+            }                                                                                      \
+    }
+
+Headers::Base *namedGeneric(const QByteArray &name)
 {
-    // The lookup takes the first header of the name, whatever comes between.
-    Message m;
-    auto *first = new Headers::Subject;
-    first->fromUnicodeString(QStringLiteral("first"));
-    auto *second = new Headers::Subject;
-    second->fromUnicodeString(QStringLiteral("second"));
-    m.appendHeader(new Headers::Organization);
-    m.appendHeader(first);
-    m.appendHeader(second);
-    QCOMPARE(m.subject(), first);
-    QCOMPARE(m.subject(true), first);
-    QCOMPARE(m.headers().size(), 3);
-    // A header of another name is not taken for it.
-    QVERIFY(!m.userAgent());
+    auto *h = new Headers::Generic;
+    h->setType(name.constData(), name.size());
+    return h;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Accessor)
+
+void tst_Message::accessors_data()
+{
+    QTest::addColumn<Accessor>("accessor");
+    QTest::addColumn<QByteArray>("type");
+
+    const auto row
+        = [](const char *type, Accessor a) { QTest::newRow(type) << a << QByteArray(type); };
+    row("Content-Description", ACCESSOR(Content, contentDescription));
+    row("Content-Location", ACCESSOR(Content, contentLocation));
+    row("Content-Type", ACCESSOR(Content, contentType));
+    row("Content-Transfer-Encoding", ACCESSOR(Content, contentTransferEncoding));
+    row("Content-Disposition", ACCESSOR(Content, contentDisposition));
+    row("Content-ID", ACCESSOR(Content, contentID));
+    row("Date", ACCESSOR(Message, date));
+    row("From", ACCESSOR(Message, from));
+    row("Sender", ACCESSOR(Message, sender));
+    row("Reply-To", ACCESSOR(Message, replyTo));
+    row("To", ACCESSOR(Message, to));
+    row("Cc", ACCESSOR(Message, cc));
+    row("Bcc", ACCESSOR(Message, bcc));
+    row("Subject", ACCESSOR(Message, subject));
+    row("Organization", ACCESSOR(Message, organization));
+    row("User-Agent", ACCESSOR(Message, userAgent));
+    row("Message-ID", ACCESSOR(Message, messageID));
+    row("References", ACCESSOR(Message, references));
+    row("In-Reply-To", ACCESSOR(Message, inReplyTo));
+    row("Newsgroups", ACCESSOR(NewsArticle, newsgroups));
+    row("Followup-To", ACCESSOR(NewsArticle, followUpTo));
+    row("Control", ACCESSOR(NewsArticle, control));
+    row("Supersedes", ACCESSOR(NewsArticle, supersedes));
+    row("Lines", ACCESSOR(NewsArticle, lines));
+    row("Mail-Copies-To", ACCESSOR(NewsArticle, mailCopiesTo));
+}
+
+// Each pair: x(true) appends one empty header of its own class and finds it
+// again, x(false) and x() const only look, and a parsed header of the name is
+// found past headers of other names or classes.
+void tst_Message::accessors()
+{
+    QFETCH(Accessor, accessor);
+    QFETCH(QByteArray, type);
+
+    const std::unique_ptr<Content> node(accessor.makeNode());
+    const Content *constNode = node.get();
+    QVERIFY(!accessor.look(constNode));
+    QVERIFY(!accessor.create(node.get(), false));
+    QVERIFY(node->headers().isEmpty());
+
+    auto *nameless = new Headers::Generics::Token;
+    node->appendHeader(nameless);
+    Headers::Base *made = accessor.create(node.get(), true);
+    QVERIFY(made);
+    QCOMPARE(QByteArray(made->type()), type);
+    QVERIFY(!dynamic_cast<Headers::Generic *>(made));
+    // Content-Transfer-Encoding is never empty: it means 7bit by default.
+    QCOMPARE(made->isEmpty(), type != "Content-Transfer-Encoding");
+    QCOMPARE(node->headers(), (QList<Headers::Base *> { nameless, made }));
+    QCOMPARE(accessor.create(node.get(), true), made);
+    QCOMPARE(accessor.look(constNode), made);
+    QCOMPARE(node->headers().size(), 2);
+
+    // The first header of the class and name is taken; a longer name and a
+    // generic header carrying the same name are passed over.
+    const std::unique_ptr<Content> parsed(accessor.makeNode());
+    Headers::Base *first = Headers::createHeader(type);
+    QVERIFY(first);
+    parsed->appendHeader(namedGeneric(type + "-Extra"));
+    parsed->appendHeader(namedGeneric(type));
+    parsed->appendHeader(first);
+    parsed->appendHeader(Headers::createHeader(type));
+    QCOMPARE(accessor.create(parsed.get(), true), first);
+    QCOMPARE(accessor.look(parsed.get()), first);
+    QCOMPARE(parsed->headers().size(), 4);
 }
 
 namespace {

@@ -54,8 +54,6 @@ class tst_AddressHeaders : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void factory_data();
-    void factory();
     void readWrite_data();
     void readWrite();
     void failedParseKeepsValue_data();
@@ -74,28 +72,6 @@ private Q_SLOTS:
     void returnPath();
     void returnPathMessages();
 };
-
-void tst_AddressHeaders::factory_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("type");
-    for (const char *t :
-         { "From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Mail-Copies-To", "Return-Path" })
-        QTest::newRow(t) << QByteArray(t) << QByteArray(t);
-    QTest::newRow("case ignored") << QByteArray("rEPLY-tO") << QByteArray("Reply-To");
-}
-
-void tst_AddressHeaders::factory()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, type);
-    std::unique_ptr<Base> h(createHeader(name));
-    QVERIFY(h);
-    QCOMPARE(QByteArray(h->type()), type);
-    QVERIFY(h->isEmpty());
-    h->from7BitString("<a@b>");
-    QCOMPARE(h->as7BitString(true), type + (type == "Return-Path" ? ": <a@b>" : ": a@b"));
-}
 
 void tst_AddressHeaders::readWrite_data()
 {

@@ -1,5 +1,10 @@
+#include "addressheaders.h"
+#include "dateheader.h"
 #include "headerbase_p.h"
 #include "headerparsing.h"
+#include "identheaders.h"
+#include "mimeheaders.h"
+#include "unstructured.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -57,7 +62,78 @@ public:
     bool parse(const char *&, const char *, bool) override { return true; }
 };
 
+// What a registered name must create: an object of one class, whose
+// staticType() is the name.
+using ClassCheck = bool (*)(const Base *);
+
+template<typename T> bool isA(const Base *h)
+{
+    return dynamic_cast<const T *>(h) != nullptr;
+}
+
+struct HeaderClass
+{
+    const char *staticType;
+    ClassCheck isClass;
+};
+
+template<typename T> HeaderClass headerClass()
+{
+    return HeaderClass { T::staticType(), &isA<T> };
+}
+
+// Every header class of the library, in the registry's order.
+const QList<HeaderClass> &headerClasses()
+{
+    static const QList<HeaderClass> classes {
+        headerClass<Bcc>(),
+        headerClass<Cc>(),
+        headerClass<ContentDescription>(),
+        headerClass<ContentDisposition>(),
+        headerClass<ContentID>(),
+        headerClass<ContentLocation>(),
+        headerClass<ContentTransferEncoding>(),
+        headerClass<ContentType>(),
+        headerClass<Control>(),
+        headerClass<Date>(),
+        headerClass<FollowUpTo>(),
+        headerClass<From>(),
+        headerClass<InReplyTo>(),
+        headerClass<Keywords>(),
+        headerClass<Lines>(),
+        headerClass<MailCopiesTo>(),
+        headerClass<MessageID>(),
+        headerClass<MIMEVersion>(),
+        headerClass<Newsgroups>(),
+        headerClass<Organization>(),
+        headerClass<References>(),
+        headerClass<ReplyTo>(),
+        headerClass<ReturnPath>(),
+        headerClass<Sender>(),
+        headerClass<Subject>(),
+        headerClass<Supersedes>(),
+        headerClass<To>(),
+        headerClass<UserAgent>(),
+    };
+    return classes;
+}
+
+// name with every other letter's case flipped, to catch a lookup that only
+// knows the exact, lower and upper spellings.
+QByteArray alternatingCase(QByteArray name)
+{
+    bool flip = false;
+    for (char &c : name) {
+        if (flip)
+            c = (c >= 'a' && c <= 'z') ? char(c - 32) : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        flip = !flip;
+    }
+    return name;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClassCheck)
 
 class tst_HeaderBase : public QObject
 {
@@ -73,7 +149,9 @@ private Q_SLOTS:
     void structuredUnicodeIsLatin1();
     void factoryRejects_data();
     void factoryRejects();
-    void factoryCreatesRegistered();
+    void registryListsEveryClass();
+    void factory_data();
+    void factory();
 };
 
 void tst_HeaderBase::typeIntroAndIs_data()
@@ -248,54 +326,51 @@ void tst_HeaderBase::factoryRejects()
     QVERIFY(!h);
 }
 
-// Every registered name creates an empty object of a class with that name,
-// in any ASCII case.
-void tst_HeaderBase::factoryCreatesRegistered()
+void tst_HeaderBase::registryListsEveryClass()
 {
-    const QList<QByteArrayView> names = registeredHeaderNames();
-    // Every header class of the library is registered, once.
-    const QList<QByteArrayView> expected { "Bcc",
-                                           "Cc",
-                                           "Content-Description",
-                                           "Content-Disposition",
-                                           "Content-ID",
-                                           "Content-Location",
-                                           "Content-Transfer-Encoding",
-                                           "Content-Type",
-                                           "Control",
-                                           "Date",
-                                           "Followup-To",
-                                           "From",
-                                           "In-Reply-To",
-                                           "Keywords",
-                                           "Lines",
-                                           "Mail-Copies-To",
-                                           "Message-ID",
-                                           "MIME-Version",
-                                           "Newsgroups",
-                                           "Organization",
-                                           "References",
-                                           "Reply-To",
-                                           "Return-Path",
-                                           "Sender",
-                                           "Subject",
-                                           "Supersedes",
-                                           "To",
-                                           "User-Agent" };
-    QCOMPARE(names, expected);
-    for (const QByteArrayView name : names) {
-        const QByteArray exact = name.toByteArray();
-        for (const QByteArray &spelling : { exact, exact.toLower(), exact.toUpper() }) {
-            std::unique_ptr<Base> h(createHeader(spelling));
-            QVERIFY2(h, spelling.constData());
-            QCOMPARE(QByteArray(h->type()), exact);
-            // Content-Transfer-Encoding is never empty: it means 7bit by default.
-            QCOMPARE(h->isEmpty(), !h->is("Content-Transfer-Encoding"));
-            QCOMPARE(h->typeIntro(), exact + ": ");
+    QList<QByteArrayView> expected;
+    for (const HeaderClass &c : headerClasses())
+        expected.append(c.staticType);
+    QCOMPARE(registeredHeaderNames(), expected);
+}
+
+// One row per registered name: the factory makes an empty object of the class
+// of that name, in any ASCII case, and nothing for a near miss.
+void tst_HeaderBase::factory_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<ClassCheck>("isClass"); // null: no class is known for the name
+
+    for (const QByteArrayView name : registeredHeaderNames()) {
+        ClassCheck check = nullptr;
+        for (const HeaderClass &c : headerClasses()) {
+            if (name == c.staticType)
+                check = c.isClass;
         }
-        QVERIFY(!std::unique_ptr<Base>(createHeader(exact + ' ')));
-        QVERIFY(!std::unique_ptr<Base>(createHeader(exact.chopped(1))));
+        QTest::newRow(name.toByteArray().constData()) << name.toByteArray() << check;
     }
+}
+
+void tst_HeaderBase::factory()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(ClassCheck, isClass);
+    QVERIFY2(isClass, "registered name without a header class");
+
+    for (const QByteArray &spelling :
+         { name, name.toLower(), name.toUpper(), alternatingCase(name) }) {
+        const std::unique_ptr<Base> h(createHeader(spelling));
+        QVERIFY2(h, spelling.constData());
+        QVERIFY2(isClass(h.get()), spelling.constData());
+        QCOMPARE(QByteArray(h->type()), name);
+        QCOMPARE(h->typeIntro(), name + ": ");
+        QVERIFY(h->is(spelling));
+        // Content-Transfer-Encoding is never empty: it means 7bit by default.
+        QCOMPARE(h->isEmpty(), !h->is("Content-Transfer-Encoding"));
+        QCOMPARE(h->rfc2047Charset(), QByteArray("UTF-8"));
+    }
+    QVERIFY(!std::unique_ptr<Base>(createHeader(name + ' ')));
+    QVERIFY(!std::unique_ptr<Base>(createHeader(name.chopped(1))));
 }
 
 QTEST_GUILESS_MAIN(tst_HeaderBase)

@@ -1,4 +1,3 @@
-#include "content.h"
 #include "identheaders.h"
 
 #include <QLoggingCategory>
@@ -77,9 +76,6 @@ private Q_SLOTS:
     void lines_data();
     void lines();
     void emptyHeadersWriteNothing();
-    void factory_data();
-    void factory();
-    void contentAccessor();
 };
 
 void tst_IdentHeaders::initTestCase()
@@ -502,64 +498,6 @@ void tst_IdentHeaders::emptyHeadersWriteNothing()
         QVERIFY2(header->as7BitString(true).isEmpty(), header->type());
         QVERIFY2(header->asUnicodeString().isEmpty(), header->type());
     }
-}
-
-void tst_IdentHeaders::factory_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("type");
-
-    QTest::newRow("Keywords") << QByteArray("keywords") << QByteArray(Keywords::staticType());
-    QTest::newRow("MIME-Version") << QByteArray("Mime-Version")
-                                  << QByteArray(MIMEVersion::staticType());
-    QTest::newRow("In-Reply-To") << QByteArray("IN-REPLY-TO")
-                                 << QByteArray(InReplyTo::staticType());
-    QTest::newRow("References") << QByteArray("references") << QByteArray(References::staticType());
-    QTest::newRow("Message-ID") << QByteArray("Message-Id") << QByteArray(MessageID::staticType());
-    QTest::newRow("Supersedes") << QByteArray("supersedes") << QByteArray(Supersedes::staticType());
-    QTest::newRow("Content-ID") << QByteArray("content-id") << QByteArray(ContentID::staticType());
-    QTest::newRow("Control") << QByteArray("CONTROL") << QByteArray(Control::staticType());
-    QTest::newRow("Newsgroups") << QByteArray("newsgroups") << QByteArray(Newsgroups::staticType());
-    QTest::newRow("Followup-To") << QByteArray("FOLLOWUP-TO")
-                                 << QByteArray(FollowUpTo::staticType());
-    QTest::newRow("Lines") << QByteArray("lines") << QByteArray(Lines::staticType());
-}
-
-void tst_IdentHeaders::factory()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, type);
-
-    std::unique_ptr<Base> header(createHeader(name));
-    QVERIFY(header);
-    QCOMPARE(QByteArray(header->type()), type);
-    QCOMPARE(header->typeIntro(), type + ": ");
-    QVERIFY(header->isEmpty());
-}
-
-void tst_IdentHeaders::contentAccessor()
-{
-    Content content;
-    const Content &constContent = content;
-    QVERIFY(!constContent.contentID());
-    QVERIFY(!content.contentID(false));
-    QVERIFY(content.headers().isEmpty());
-
-    Headers::ContentID *id = content.contentID(true);
-    QVERIFY(id);
-    QVERIFY(id->isEmpty());
-    QCOMPARE(content.headers(), QList<Headers::Base *> { id });
-    QCOMPARE(content.contentID(true), id); // no second header
-    QCOMPARE(constContent.contentID(), id);
-    QCOMPARE(content.headers().size(), 1);
-
-    // Found by name, whatever else is in the list.
-    Content other;
-    other.appendHeader(new MessageID);
-    auto *appended = new ContentID;
-    other.appendHeader(appended);
-    QCOMPARE(other.contentID(true), appended);
-    QCOMPARE(other.headers().size(), 2);
 }
 
 QTEST_APPLESS_MAIN(tst_IdentHeaders)

@@ -1,11 +1,8 @@
-#include "content.h"
 #include "mimeheaders.h"
 #include "testutil.h"
 
 #include <QLoggingCategory>
 #include <QTest>
-
-#include <memory>
 
 using namespace Quelm;
 using namespace Quelm::Headers;
@@ -78,9 +75,6 @@ private Q_SLOTS:
     void dispositionParse();
     void dispositionWrite();
 
-    void factory_data();
-    void factory();
-    void contentAccessors();
     void corpusRoundTrip();
 };
 
@@ -506,72 +500,6 @@ void tst_MimeHeaders::dispositionWrite()
              QByteArray("Content-Disposition: attachment; filename=\"a b.pdf\""));
     header.setDisposition(contentDisposition(3));
     QCOMPARE(header.as7BitString(), QByteArray());
-}
-
-void tst_MimeHeaders::factory_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("type");
-
-    QTest::newRow("type") << QByteArray("content-TYPE") << QByteArray(ContentType::staticType());
-    QTest::newRow("encoding") << QByteArray("Content-Transfer-Encoding")
-                              << QByteArray(ContentTransferEncoding::staticType());
-    QTest::newRow("disposition") << QByteArray("CONTENT-DISPOSITION")
-                                 << QByteArray(ContentDisposition::staticType());
-}
-
-void tst_MimeHeaders::factory()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, type);
-
-    const std::unique_ptr<Base> header(createHeader(name));
-    QVERIFY(header);
-    // Only the class itself answers its own name.
-    QCOMPARE(QByteArray(header->type()), type);
-    QVERIFY(header->is(name));
-}
-
-namespace {
-
-// The accessor pair of T on a node: creates on demand, finds what is there,
-// and passes over headers of other classes.
-template<typename T> void checkAccessor(T *(Content::*create)(bool), T *(Content::*look)() const)
-{
-    Content content;
-    const Content &constContent = content;
-    QVERIFY(!(constContent.*look)());
-    QVERIFY(!(content.*create)(false));
-    QVERIFY(content.headers().isEmpty());
-
-    auto *generic = new Generics::Token; // no header name of its own
-    content.appendHeader(generic);
-    T *made = (content.*create)(true);
-    QVERIFY(made);
-    QCOMPARE(content.headers(), (QList<Base *> { generic, made }));
-    QCOMPARE((content.*create)(true), made);
-    QCOMPARE((constContent.*look)(), made);
-    QCOMPARE(content.headers().size(), 2);
-
-    // A parsed header of the name is the one found.
-    Content parsed;
-    Base *registered = createHeader(T::staticType());
-    parsed.appendHeader(registered);
-    QCOMPARE(static_cast<Base *>((parsed.*create)(true)), registered);
-    QCOMPARE(parsed.headers().size(), 1);
-}
-
-} // namespace
-
-void tst_MimeHeaders::contentAccessors()
-{
-    checkAccessor(&Content::contentType, &Content::contentType);
-    if (QTest::currentTestFailed())
-        return;
-    checkAccessor(&Content::contentTransferEncoding, &Content::contentTransferEncoding);
-    if (QTest::currentTestFailed())
-        return;
-    checkAccessor(&Content::contentDisposition, &Content::contentDisposition);
 }
 
 namespace {

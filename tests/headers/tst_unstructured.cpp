@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-#include <memory>
-
 using namespace Quelm;
 using namespace Quelm::Headers;
 
@@ -11,8 +9,6 @@ class tst_Unstructured : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void factory_data();
-    void factory();
     void roundTrip_data();
     void roundTrip();
     void emptyHeader();
@@ -21,52 +17,6 @@ private Q_SLOTS:
     void genericNames();
     void genericValue();
 };
-
-using Maker = bool (*)(const Base *);
-Q_DECLARE_METATYPE(Maker)
-
-template<typename T> static bool isA(const Base *h)
-{
-    return dynamic_cast<const T *>(h) != nullptr;
-}
-
-void tst_Unstructured::factory_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<Maker>("check");
-    QTest::addColumn<QByteArray>("type");
-
-    QTest::newRow("Subject") << QByteArray("Subject") << Maker(isA<Subject>)
-                             << QByteArray("Subject");
-    QTest::newRow("lower") << QByteArray("subject") << Maker(isA<Subject>) << QByteArray("Subject");
-    QTest::newRow("upper") << QByteArray("SUBJECT") << Maker(isA<Subject>) << QByteArray("Subject");
-    QTest::newRow("Organization") << QByteArray("organization") << Maker(isA<Organization>)
-                                  << QByteArray("Organization");
-    QTest::newRow("Content-Description")
-        << QByteArray("content-DESCRIPTION") << Maker(isA<ContentDescription>)
-        << QByteArray("Content-Description");
-    QTest::newRow("Content-Location")
-        << QByteArray("Content-Location") << Maker(isA<ContentLocation>)
-        << QByteArray("Content-Location");
-    QTest::newRow("User-Agent") << QByteArray("user-agent") << Maker(isA<UserAgent>)
-                                << QByteArray("User-Agent");
-}
-
-void tst_Unstructured::factory()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(Maker, check);
-    QFETCH(QByteArray, type);
-
-    std::unique_ptr<Base> h(createHeader(name));
-    QVERIFY(h);
-    QVERIFY(check(h.get()));
-    QVERIFY(!isA<Generic>(h.get()));
-    QCOMPARE(QByteArray(h->type()), type);
-    QCOMPARE(h->typeIntro(), type + ": ");
-    QVERIFY(h->isEmpty());
-    QCOMPARE(h->rfc2047Charset(), QByteArray("UTF-8"));
-}
 
 void tst_Unstructured::roundTrip_data()
 {
