@@ -4,6 +4,7 @@
 #include "dateheader.h"
 #include "identheaders.h"
 #include "mimeheaders.h"
+#include "newsheaders.h"
 #include "unstructured.h"
 
 namespace Quelm {

@@ -5,6 +5,7 @@
 #include "dateheader.h"
 #include "identheaders.h"
 #include "mimeheaders.h"
+#include "newsheaders.h"
 #include "unstructured.h"
 
 #include <array>

@@ -40,25 +40,6 @@ class ContentIDPrivate : public Generics::SingleIdentPrivate
 {
 };
 
-class ControlPrivate : public Generics::StructuredPrivate
-{
-public:
-    QByteArray name;
-    QByteArray parameter;
-};
-
-class NewsgroupsPrivate : public Generics::StructuredPrivate
-{
-public:
-    QList<QByteArray> groups;
-};
-
-class LinesPrivate : public Generics::StructuredPrivate
-{
-public:
-    int lines = -1;
-};
-
 } // namespace Headers
 } // namespace Quelm
 

@@ -10,6 +10,7 @@
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
+#include "newsheaders.h"
 #include "unstructured.h"
 
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
+#include "newsheaders.h"
 #include "testutil.h"
 #include "unstructured.h"
 

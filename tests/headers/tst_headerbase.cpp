@@ -4,6 +4,7 @@
 #include "headerparsing.h"
 #include "identheaders.h"
 #include "mimeheaders.h"
+#include "newsheaders.h"
 #include "unstructured.h"
 
 #include <QTest>

@@ -1,0 +1,95 @@
+#ifndef QUELM_NEWSHEADERS_H
+#define QUELM_NEWSHEADERS_H
+
+#include "headerbase.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace Quelm {
+namespace Headers {
+
+class ControlPrivate;
+
+// A news control message: its type and the rest of the line as parameter.
+class QUELM_EXPORT Control : public Generics::Structured
+{
+    QUELM_DECLARE_HEADER(Control)
+
+public:
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    bool isEmpty() const override;
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    QByteArray controlType() const;
+    QByteArray parameter() const;
+    // Whether the control type is "cancel", in any case.
+    bool isCancel() const;
+    // A cancel control for the message identifier msgId, unchecked.
+    void setCancel(const QByteArray &msgId);
+
+private:
+    Q_DECLARE_PRIVATE(Control)
+};
+
+class NewsgroupsPrivate;
+
+// Group names separated by commas or white space.
+class QUELM_EXPORT Newsgroups : public Generics::Structured
+{
+    QUELM_DECLARE_HEADER(Newsgroups)
+
+public:
+    // The names joined by "," without spaces.
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    // Reads the text as UTF-8.
+    void fromUnicodeString(const QString &s) override;
+    QString asUnicodeString() const override;
+    bool isEmpty() const override;
+    // Never fails.
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    QList<QByteArray> groups() const;
+    // Stores the names unchecked.
+    void setGroups(const QList<QByteArray> &groups);
+    // More than one group.
+    bool isCrossposted() const;
+
+protected:
+    explicit Newsgroups(NewsgroupsPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Newsgroups)
+};
+
+class QUELM_EXPORT FollowUpTo : public Newsgroups
+{
+    QUELM_DECLARE_HEADER(FollowUpTo)
+};
+
+class LinesPrivate;
+
+// The number of body lines; -1 when unset.
+class QUELM_EXPORT Lines : public Generics::Structured
+{
+    QUELM_DECLARE_HEADER(Lines)
+
+public:
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    // The count in decimal; empty when unset.
+    QString asUnicodeString() const override;
+    bool isEmpty() const override;
+    // A decimal count; whatever follows the digits is ignored.
+    bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
+
+    int numberOfLines() const;
+    void setNumberOfLines(int lines);
+
+private:
+    Q_DECLARE_PRIVATE(Lines)
+};
+
+} // namespace Headers
+} // namespace Quelm
+
+#endif // QUELM_NEWSHEADERS_H
