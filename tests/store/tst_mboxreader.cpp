@@ -8,6 +8,17 @@
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELM_TEST_ASAN 1
+#endif
+#endif
+#ifndef QUELM_TEST_ASAN
+#define QUELM_TEST_ASAN 0
+#endif
+
 using namespace Quelm;
 
 namespace {
@@ -251,7 +262,7 @@ QByteArray generatedMessage(int i)
     return m;
 }
 
-long peakResidentKiB()
+[[maybe_unused]] long peakResidentKiB()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -286,7 +297,9 @@ void tst_MboxReader::largeMboxInBoundedMemory()
 
     QFile in(path);
     QVERIFY(in.open(QIODevice::ReadOnly));
+#if !QUELM_TEST_ASAN
     const long peakBefore = peakResidentKiB();
+#endif
     QElapsedTimer timer;
     timer.start();
     MboxReader reader(&in);
@@ -309,7 +322,7 @@ void tst_MboxReader::largeMboxInBoundedMemory()
     // The reader holds one message at a time: at most the largest one with
     // room to grow, never the file.
     QVERIFY2(largestHeld <= 2 * largest, qPrintable(QString::number(largestHeld)));
-#if defined(__SANITIZE_ADDRESS__)
+#if QUELM_TEST_ASAN
     qInfo("peak memory not measured: the address sanitizer keeps freed memory");
 #else
     const long grownKiB = peakResidentKiB() - peakBefore;
