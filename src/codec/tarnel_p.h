@@ -11,6 +11,10 @@
 
 namespace Tarnel {
 
+// The digits of the escapes that the encoders write: upper case, as RFC 2045
+// asks and RFC 2047 and RFC 2231 allow.
+inline constexpr char hexDigits[] = "0123456789ABCDEF";
+
 enum CharsetOption {
     NoOption = 0,
     ForceDefaultCharset = 1 // read encoded words in the default charset too

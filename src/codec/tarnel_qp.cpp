@@ -9,8 +9,6 @@ namespace Tarnel {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
 inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t';

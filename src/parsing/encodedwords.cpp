@@ -1,6 +1,7 @@
 // RFC 2047 encoded words: reading one word where the scanner meets "=?", and
 // writing a text with the stretch that needs it in one word.
 
+#include "charclasses_p.h"
 #include "headerparsing_p.h"
 #include "logging_p.h"
 #include "tarnel_p.h"
@@ -25,30 +26,6 @@ void warnPrematureEnd()
     QUELM_TOKENIZER_WARNING << "Premature end of EncodedWord";
 }
 
-// The 14 characters that address headers cannot carry literally.
-bool isAddressSpecial(uint ch)
-{
-    switch (ch) {
-    case '"':
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '@':
-    case ',':
-    case '.':
-    case ';':
-    case ':':
-    case '\\':
-    case '[':
-    case ']':
-    case '=':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isQSafe(uchar ch)
 {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
@@ -56,7 +33,6 @@ bool isQSafe(uchar ch)
 
 void appendQEncoded(QByteArray &out, QByteArrayView in)
 {
-    static const char hex[] = "0123456789ABCDEF";
     for (const char c : in) {
         const uchar ch = uchar(c);
         if (isQSafe(ch)) {
@@ -65,8 +41,8 @@ void appendQEncoded(QByteArray &out, QByteArrayView in)
             out.append('_');
         } else {
             out.append('=');
-            out.append(hex[ch >> 4]);
-            out.append(hex[ch & 15]);
+            out.append(Tarnel::hexDigits[ch >> 4]);
+            out.append(Tarnel::hexDigits[ch & 15]);
         }
     }
 }
@@ -178,7 +154,8 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
     // A line break written as it is would end the field (or, doubled, the
     // head) wherever the text came from, so it goes into the word as well.
     const auto needsEncoding = [addressHeader](uchar ch) {
-        return ch >= 0x80 || ch == 0x1B || ch == '\n' || (addressHeader && isAddressSpecial(ch));
+        return ch >= 0x80 || ch == 0x1B || ch == '\n'
+            || (addressHeader && HeaderParsing::addressSpecials.contains(ch));
     };
     qsizetype first = -1;
     qsizetype last = -1;
@@ -228,7 +205,7 @@ QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text.at(i).unicode();
-        if (isAddressSpecial(ch)) {
+        if (HeaderParsing::addressSpecials.contains(ch)) {
             flushRun(i);
             out.append(char(ch));
             runStart = i + 1;

@@ -1,5 +1,6 @@
 #include "parameters_p.h"
 
+#include "charclasses_p.h"
 #include "logging_p.h"
 #include "tarnel_p.h"
 
@@ -326,36 +327,12 @@ void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isC
 
 namespace {
 
-// Bytes written as %XX in an extended value: the tspecials, space, "%",
-// and every control character and 8-bit byte. Controls are escaped so that
-// no value can break the header line; the backslash so that the value
-// reads back as a token.
+// Bytes written as %XX in an extended value: every byte that cannot stand in
+// a token (the tspecials, space, controls and 8-bit bytes), "." and "%".
+// Controls are escaped so that no value can break the header line.
 bool needsPercentEncoding(uchar c)
 {
-    if (c < 0x21 || c >= 0x7F)
-        return true;
-    switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '@':
-    case ',':
-    case ';':
-    case ':':
-    case '"':
-    case '/':
-    case '[':
-    case ']':
-    case '?':
-    case '.':
-    case '=':
-    case '%':
-    case '\\':
-        return true;
-    default:
-        return false;
-    }
+    return !HeaderParsing::tokenChars.contains(c) || c == '.' || c == '%';
 }
 
 char16_t unit(char c)
@@ -367,36 +344,13 @@ char16_t unit(QChar c)
     return c.unicode();
 }
 
-bool isQuoteSpecial(char16_t c)
-{
-    switch (c) {
-    case '"':
-    case '(':
-    case ')':
-    case ',':
-    case '.':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-        return true;
-    default:
-        return false;
-    }
-}
-
 template<typename Text, typename Char>
 void quoteSpecialsImpl(Text &text, bool force, Char quote, Char backslash)
 {
     bool needsQuotes = force;
     qsizetype escapes = 0;
     for (const auto c : std::as_const(text)) {
-        needsQuotes = needsQuotes || isQuoteSpecial(unit(c));
+        needsQuotes = needsQuotes || HeaderParsing::addressSpecials.contains(unit(c));
         if (c == quote || c == backslash)
             ++escapes;
     }
@@ -449,7 +403,6 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
     // Always labelled, even when the bytes happen to be plain ASCII:
     // unlabelled bytes would read back as Latin-1. A NUL goes out as %00
     // like every control character.
-    static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
     result.reserve(label.size() + 2 + 3 * bytes.size());
     result += label;
@@ -458,8 +411,8 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
         const uchar c = uchar(ch);
         if (needsPercentEncoding(c)) {
             result += '%';
-            result += hex[c >> 4];
-            result += hex[c & 0xF];
+            result += Tarnel::hexDigits[c >> 4];
+            result += Tarnel::hexDigits[c & 0xF];
         } else {
             result += ch;
         }

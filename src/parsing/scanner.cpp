@@ -2,6 +2,7 @@
 // tokens, quoted strings (and the comment parts and domain literals that share
 // their reader), phrases and dot-atoms.
 
+#include "charclasses_p.h"
 #include "headerparsing_p.h"
 #include "logging_p.h"
 
@@ -11,42 +12,6 @@ namespace Quelm {
 namespace HeaderParsing {
 
 namespace {
-
-// One bit per 7-bit byte value.
-struct CharClass
-{
-    quint64 bits[2] = { 0, 0 };
-
-    constexpr bool contains(uchar ch) const { return ch < 128 && (bits[ch >> 6] >> (ch & 63)) & 1; }
-};
-
-// The printable bytes 0x21-0x7E without those listed in excluded.
-constexpr CharClass printableExcept(const char *excluded)
-{
-    CharClass c;
-    for (int ch = 0x21; ch < 0x7F; ++ch)
-        c.bits[ch >> 6] |= quint64(1) << (ch & 63);
-    for (; *excluded; ++excluded) {
-        const uchar ch = uchar(*excluded);
-        c.bits[ch >> 6] &= ~(quint64(1) << (ch & 63));
-    }
-    return c;
-}
-
-constexpr CharClass atomChars = printableExcept("()<>[]:;@\\,.\"");
-constexpr CharClass tokenChars = printableExcept("()<>@,;:\\/[]?=\"");
-
-// Slash is a token character only where MIME parameter values allow it.
-constexpr CharClass tokenCharsWithSlash = []() {
-    CharClass c = tokenChars;
-    c.bits['/' >> 6] |= quint64(1) << ('/' & 63);
-    return c;
-}();
-
-static_assert(!atomChars.contains('.') && atomChars.contains('=') && atomChars.contains('?')
-              && atomChars.contains('/') && !atomChars.contains(0) && !atomChars.contains(0x7F));
-static_assert(tokenChars.contains('.') && !tokenChars.contains('=') && !tokenChars.contains('/')
-              && !tokenChars.contains('?') && tokenCharsWithSlash.contains('/'));
 
 inline bool isWhiteSpace(char ch)
 {

@@ -2,6 +2,7 @@
 #include "mailbox_p.h"
 
 #include "addressparsing_p.h"
+#include "charclasses_p.h"
 #include "headerparsing_p.h"
 #include "logging_p.h"
 #include "tarnel_p.h"
@@ -22,25 +23,7 @@ namespace {
 bool isPlainLocalPartChar(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x21 || u > 0x7E)
-        return false;
-    switch (u) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case ':':
-    case ';':
-    case '@':
-    case '\\':
-    case ',':
-    case '"':
-        return false;
-    default:
-        return true;
-    }
+    return HeaderParsing::atomChars.contains(u) || u == '.';
 }
 
 // Whether the words of name, unquoted, read back as exactly name: a phrase
