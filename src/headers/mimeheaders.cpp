@@ -31,6 +31,13 @@ bool equalsIgnoringCase(QByteArrayView a, const char *b)
     return a.size() == length && qstrnicmp(a.data(), a.size(), b, length) == 0;
 }
 
+// The token that opens a MIME header body, after white space and comments.
+bool parseLeadingToken(const char *&cursor, const char *end, QByteArrayView &token, bool isCRLF)
+{
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    return cursor != end && HeaderParsing::parseToken(cursor, end, token, false);
+}
+
 } // namespace
 
 namespace Generics {
@@ -61,11 +68,8 @@ bool Token::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(Token);
     d->token.clear();
-    HeaderParsing::eatCFWS(cursor, end, isCRLF);
-    if (cursor == end)
-        return false;
     QByteArrayView token;
-    if (!HeaderParsing::parseToken(cursor, end, token, false))
+    if (!parseLeadingToken(cursor, end, token, isCRLF))
         return false;
     d->token = token.toByteArray();
     HeaderParsing::eatCFWS(cursor, end, isCRLF);
@@ -201,11 +205,8 @@ bool ContentType::parse(const char *&cursor, const char *end, bool isCRLF)
     d->mimeType.clear();
     d->parameters.clear();
 
-    HeaderParsing::eatCFWS(cursor, end, isCRLF);
-    if (cursor == end)
-        return false;
     QByteArrayView media;
-    if (!HeaderParsing::parseToken(cursor, end, media, false))
+    if (!parseLeadingToken(cursor, end, media, isCRLF))
         return false;
     HeaderParsing::eatCFWS(cursor, end, isCRLF);
     if (cursor == end || *cursor != '/')
@@ -428,11 +429,8 @@ bool ContentTransferEncoding::parse(const char *&cursor, const char *end, bool i
     Q_D(ContentTransferEncoding);
     d->cte = Encoding7Bit;
     d->token.clear();
-    HeaderParsing::eatCFWS(cursor, end, isCRLF);
-    if (cursor == end)
-        return false;
     QByteArrayView token;
-    if (!HeaderParsing::parseToken(cursor, end, token, false))
+    if (!parseLeadingToken(cursor, end, token, isCRLF))
         return false;
     const auto row = std::find_if(
         std::begin(encodingNames), std::end(encodingNames),
@@ -490,11 +488,8 @@ bool ContentDisposition::parse(const char *&cursor, const char *end, bool isCRLF
     d->parameters.clear();
     d->disposition = DispositionNone;
 
-    HeaderParsing::eatCFWS(cursor, end, isCRLF);
-    if (cursor == end)
-        return false;
     QByteArrayView word;
-    if (!HeaderParsing::parseToken(cursor, end, word, false))
+    if (!parseLeadingToken(cursor, end, word, isCRLF))
         return false;
     if (equalsIgnoringCase(word, "inline"))
         d->disposition = DispositionInline;
