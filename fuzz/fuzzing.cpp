@@ -151,8 +151,7 @@ namespace QuelmFuzz {
 
 // Calls field(text, size, isCRLF) for each line of data with its folded
 // continuations; the first byte's low bit chooses the CR LF mode.
-template<typename Field>
-static void forEachField(QByteArrayView data, Field field)
+template<typename Field> static void forEachField(QByteArrayView data, Field field)
 {
     const char *const text = data.data();
     const size_t size = size_t(data.size());

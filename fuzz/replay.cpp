@@ -1,5 +1,6 @@
 // Runs LLVMFuzzerTestOneInput over every file named on the command line, or
-// found below a named directory; missing paths are skipped.
+// found below a named directory. A missing path (no corpus beside the
+// project) is reported, and the exit status 77 tells CTest the run was partial.
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +25,7 @@ static void runFile(const QString &path, int &count)
 int main(int argc, char **argv)
 {
     int count = 0;
+    int missing = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const QFileInfo info(path);
@@ -33,8 +35,11 @@ int main(int argc, char **argv)
                 runFile(it.next(), count);
         } else if (info.isFile()) {
             runFile(path, count);
+        } else {
+            std::printf("skipped missing input %s\n", argv[i]);
+            ++missing;
         }
     }
     std::printf("replayed %d inputs\n", count);
-    return 0;
+    return missing ? 77 : 0;
 }

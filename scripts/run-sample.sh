@@ -1,10 +1,12 @@
 #!/bin/sh
-# Builds Quelm and shows the structure of a bundled sample message.
+# Builds Quelm and shows the structure of a bundled sample message. It builds
+# in build-sample/, apart from the test build of scripts/test.sh.
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target quelm
-build/tools/quelm headers samples/simple.eml
+cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DQUELM_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sample --target quelm
+build-sample/tools/quelm headers samples/simple.eml
 echo
-build/tools/quelm tree samples/attachments.eml
+build-sample/tools/quelm tree samples/attachments.eml

@@ -1,7 +1,11 @@
 #!/bin/sh
 # Installs what building and testing Quelm needs on Debian, if it is missing.
+# --dev adds the checking tools CI runs: Doxygen, clang-format and clang-tidy.
 set -e
 packages="g++ cmake ninja-build pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libbenchmark-dev"
+if [ "$1" = "--dev" ]; then
+    packages="$packages doxygen clang-format-14 clang-tidy-14"
+fi
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Checks that every tracked C++ file is as clang-format 14 writes it, against
+# the root .clang-format; --fix rewrites the files instead.
+set -e
+cd "$(dirname "$0")/.."
+format=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -z "$format" ]; then
+    echo "check-format: clang-format not found (scripts/setup-debian.sh --dev installs it)" >&2
+    exit 2
+fi
+files=$(git ls-files '*.cpp' '*.h')
+if [ "$1" = "--fix" ]; then
+    echo "$files" | xargs "$format" -i
+    exit 0
+fi
+if ! echo "$files" | xargs "$format" --dry-run --Werror; then
+    echo "check-format: run scripts/check-format.sh --fix" >&2
+    exit 1
+fi
+echo "check-format: $(echo "$files" | wc -l) files formatted"
