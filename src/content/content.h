@@ -25,187 +25,273 @@ class ContentID;
 class ContentPrivate;
 class Message;
 
-// One MIME entity: a node of a message tree. It holds the raw header block,
-// the header objects made from it, the body, and either the child contents
-// of a multipart body or one enclosed message.
-//
-// A node owns its header objects and its child contents. Pointers handed out
-// by the lookups stay valid until the header is removed or the node is
-// cleared, reparsed or deleted.
+/**
+ * One MIME entity: a node of a message tree. It holds the raw header block,
+ * the header objects made from it, the body, and either the child contents
+ * of a multipart body or one enclosed message.
+ *
+ * A node owns its header objects and its child contents. Pointers handed out
+ * by the lookups stay valid until the header is removed or the node is
+ * cleared, reparsed or deleted.
+ *
+ * Reentrant: separate trees may be used in separate threads at once. One
+ * tree, with its headers, must be used by one thread at a time, even
+ * through const functions: some of them decode or search in place.
+ */
 class QUELM_EXPORT Content
 {
 public:
-    // What decodedText() removes from the end of the text.
+    /** What decodedText() removes from the end of the text. */
     enum DecodedTextTrimOption {
-        TrimOneNewline = 0, // one final LF
-        TrimAllNewlines = 1, // every trailing LF
-        TrimAllSpace = 2 // all trailing white space
+        TrimOneNewline = 0, ///< one final LF
+        TrimAllNewlines = 1, ///< every trailing LF
+        TrimAllSpace = 2 ///< all trailing white space
     };
 
-    // Constructing with a parent does not add the node to the parent's
-    // children; appendContent() does that.
+    /**
+     * Constructing with a parent does not add the node to the parent's
+     * children; appendContent() does that.
+     */
     explicit Content(Content *parent = nullptr);
+    /** Deletes the node, its headers and its children, and takes it out of its parent's children.
+     */
     virtual ~Content();
 
     // Raw data.
 
-    // Splits s into head and body at the first blank line. Header objects
-    // and children stay until parse().
+    /**
+     * Splits s into head and body at the first blank line. Header objects
+     * and children stay until parse().
+     */
     void setContent(const QByteArray &s);
+    /** The header block as read or last assembled, each field ending in LF. */
     QByteArray head() const;
-    // Stores h, ending in LF (an empty h gives "\n").
+    /** Stores h, ending in LF (an empty h gives "\n"). */
     void setHead(const QByteArray &h);
+    /** The body bytes as held: as read by setContent(), or as given to setBody() or
+     * setEncodedBody(). */
     QByteArray body() const;
-    // Sets a body that holds the data itself.
+    /** Sets a body that holds the data itself. */
     void setBody(const QByteArray &b);
-    // Sets a body in the form that Content-Transfer-Encoding names.
+    /** Sets a body in the form that Content-Transfer-Encoding names. */
     void setEncodedBody(const QByteArray &b);
+    /** The text of a multipart body before its first boundary. */
     QByteArray preamble() const;
+    /** Sets the text written before the first boundary. */
     void setPreamble(const QByteArray &preamble);
+    /** The text of a multipart body after its closing boundary. */
     QByteArray epilogue() const;
+    /** Sets the text written after the closing boundary. */
     void setEpilogue(const QByteArray &epilogue);
 
-    // Makes the header objects from the head and, by media type, the
-    // sub-contents from the body: the parts of a multipart body, the text
-    // and files of a text body that carries uuencoded or yEnc files, or the
-    // enclosed message of a message/rfc822 body. Replaces what an earlier
-    // parse made; a parsed node parses to the same tree again. Parts and
-    // enclosed messages nested deeper than a fixed limit keep their bodies
-    // as read.
+    /**
+     * Makes the header objects from the head and, by media type, the
+     * sub-contents from the body: the parts of a multipart body, the text
+     * and files of a text body that carries uuencoded or yEnc files, or the
+     * enclosed message of a message/rfc822 body. Replaces what an earlier
+     * parse made; a parsed node parses to the same tree again. Parts and
+     * enclosed messages nested deeper than a fixed limit keep their bodies
+     * as read.
+     */
     void parse();
 
-    // A frozen node is written back as it was read; children keep their flag.
+    /** A frozen node is written back as it was read; children keep their flag. */
     void setFrozen(bool frozen = true);
+    /** Whether the node is written back as read; see setFrozen(). */
     bool isFrozen() const;
 
+    /** Whether the node holds anything: a head, a body, children or an enclosed message. */
     bool hasContent() const;
-    // Deletes the header objects and the children and empties head and body.
+    /** Deletes the header objects and the children and empties head and body. */
     void clear();
-    // Empties the child list (deleting the children when del is true) and
-    // drops the enclosed message.
+    /**
+     * Empties the child list (deleting the children when del is true) and
+     * drops the enclosed message.
+     */
     void clearContents(bool del = true);
 
     // Header list. A name matches a header whose type() equals it ignoring
     // ASCII case.
 
-    // A copy of the list; the objects stay owned by this node.
+    /** A copy of the list; the objects stay owned by this node. */
     QList<Headers::Base *> headers() const;
+    /** The first header named name, owned by this node; null when there is none. */
     Headers::Base *headerByType(QByteArrayView name) const;
+    /** Every header named name, in list order; the objects stay owned by this node. */
     QList<Headers::Base *> headersByType(QByteArrayView name) const;
+    /** Whether a header named name exists. */
     bool hasHeader(QByteArrayView name) const;
-    // Deletes the first matching header; false when none matches.
+    /** Deletes the first matching header; false when none matches. */
     bool removeHeader(QByteArrayView name);
-    // Replaces the first header of h's name (if any) by h, at the end of the
-    // list. Takes ownership of h.
+    /**
+     * Replaces the first header of h's name (if any) by h, at the end of the
+     * list. Takes ownership of h.
+     */
     void setHeader(Headers::Base *h);
-    // Appends h, whatever headers of its name exist. Takes ownership of h.
+    /** Appends h, whatever headers of its name exist. Takes ownership of h. */
     void appendHeader(Headers::Base *h);
 
-    // The first header of class T; with create, a new empty T is appended
-    // when there is none.
+    /**
+     * The first header of class T; with create, a new empty T is appended
+     * when there is none.
+     */
     template<typename T> T *header(bool create);
+    /** The first header of class T, owned by this node; null when there is none. */
     template<typename T> T *header() const;
 
     // MIME header accessors
     // (x(true) appends an empty header when missing; x() const only looks.)
+    // The node owns the header; the pointer lives as long as it is in the list.
+
+    /** The Content-Description header, owned by the node; with create, added empty when missing. */
     Headers::ContentDescription *contentDescription(bool create);
+    /** The Content-Description header, owned by the node; null when missing. */
     Headers::ContentDescription *contentDescription() const;
+    /** The Content-Location header, owned by the node; with create, added empty when missing. */
     Headers::ContentLocation *contentLocation(bool create);
+    /** The Content-Location header, owned by the node; null when missing. */
     Headers::ContentLocation *contentLocation() const;
+    /** The Content-Type header, owned by the node; with create, added empty when missing. */
     Headers::ContentType *contentType(bool create);
+    /** The Content-Type header, owned by the node; null when missing. */
     Headers::ContentType *contentType() const;
+    /** The Content-Transfer-Encoding header, owned by the node; with create, added empty. */
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create);
+    /** The Content-Transfer-Encoding header, owned by the node; null when missing. */
     Headers::ContentTransferEncoding *contentTransferEncoding() const;
+    /** The Content-Disposition header, owned by the node; with create, added empty when missing. */
     Headers::ContentDisposition *contentDisposition(bool create);
+    /** The Content-Disposition header, owned by the node; null when missing. */
     Headers::ContentDisposition *contentDisposition() const;
     // End of MIME header accessors
 
     // Identifier accessors
+
+    /** The Content-ID header, owned by the node; with create, added empty when missing. */
     Headers::ContentID *contentID(bool create);
+    /** The Content-ID header, owned by the node; null when missing. */
     Headers::ContentID *contentID() const;
     // End of identifier accessors
 
     // Tree. The sub-contents are the enclosed message alone when there is
     // one, and the child contents otherwise.
 
+    /** The sub-contents, owned by this node; empty for a leaf. */
     QList<Content *> contents() const;
+    /** The node this one is a child of; null for a top-level node. */
     Content *parent();
+    /** The node this one is a child of; null for a top-level node. */
     Content *parent() const;
-    // Moves the node under p: out of its current parent's children, and into
-    // p's children when p already has sub-contents. A parent the node already
-    // has changes nothing.
+    /**
+     * Moves the node under p: out of its current parent's children, and into
+     * p's children when p already has sub-contents. A parent the node already
+     * has changes nothing.
+     */
     void setParent(Content *p);
+    /** Whether the node has no parent. */
     bool isTopLevel() const;
+    /** The root of the tree this node is in; this node when it has no parent. */
     Content *topLevel();
+    /** The root of the tree this node is in; this node when it has no parent. */
     Content *topLevel() const;
-    // Both take ownership of c and make this node its parent.
+    /**
+     * Adds c as the last child, taking ownership and making this node its
+     * parent. Nothing happens for a null c, an enclosed message, or this
+     * node or one of its ancestors (which would make a cycle).
+     */
     void appendContent(Content *c);
+    /** As appendContent(), adding c as the first child. */
     void prependContent(Content *c);
-    // Removes c from the children and hands it to the caller; null when c is
-    // not a child.
+    /**
+     * Removes c from the children and hands it to the caller; null when c is
+     * not a child.
+     */
     Content *takeContent(Content *c);
-    // Deletes oldContent and appends newContent; nothing when oldContent is
-    // not a child.
+    /**
+     * Deletes oldContent and appends newContent; nothing when oldContent is
+     * not a child.
+     */
     void replaceContent(Content *oldContent, Content *newContent);
 
-    // The bytes held: the head, and the body or the sub-contents.
+    /** The bytes held: the head, and the body or the sub-contents. */
     qsizetype storageSize() const;
 
     // Content index: paths of dotted 1-based positions among the sub-contents.
-    // This node's path from its top-level node (empty for a top-level node).
+
+    /** This node's path from its top-level node (empty for a top-level node). */
     ContentIndex index() const;
-    // The path from this node down to c; empty when c is not below it.
+    /** The path from this node down to c; empty when c is not below it. */
     ContentIndex indexForContent(const Content *c) const;
-    // The node index names below this one; this node for the empty index,
-    // null when a number names no sub-content.
+    /**
+     * The node index names below this one; this node for the empty index,
+     * null when a number names no sub-content.
+     */
     Content *content(const ContentIndex &index) const;
 
     // Writing and decoding.
 
-    // Rebuilds the head from the header objects, then assembles every
-    // sub-content. A frozen node is left as it is.
+    /**
+     * Rebuilds the head from the header objects, then assembles every
+     * sub-content. A frozen node is left as it is.
+     */
     void assemble();
-    // Head, separating blank line and encoded body; with useCrLf every line
-    // ends in CR LF.
+    /**
+     * Head, separating blank line and encoded body; with useCrLf every line
+     * ends in CR LF.
+     */
     QByteArray encodedContent(bool useCrLf = false) const;
-    // The body in wire form, children and boundaries included.
+    /** The body in wire form, children and boundaries included. */
     QByteArray encodedBody() const;
-    // The body with its transfer encoding undone.
+    /** The body with its transfer encoding undone. */
     QByteArray decodedContent() const;
-    // The body of a text node as Unicode, trimmed at its end; a null string
-    // for a node that is not text. Decodes the body in place.
+    /**
+     * The body of a text node as Unicode, trimmed at its end; a null string
+     * for a node that is not text. Decodes the body in place.
+     */
     QString decodedText(DecodedTextTrimOption trim = TrimOneNewline) const;
-    // Sets the body to s in the Content-Type's charset; a charset no codec
-    // knows is replaced by UTF-8.
+    /**
+     * Sets the body to s in the Content-Type's charset; a charset no codec
+     * knows is replaced by UTF-8.
+     */
     void fromUnicodeString(const QString &s);
-    // Changes the transfer encoding of the body where possible: any encoding
-    // for text, only base64 for other data.
+    /**
+     * Changes the transfer encoding of the body where possible: any encoding
+     * for text, only base64 for other data.
+     */
     void changeEncoding(Headers::contentEncoding e);
-    // This node when it is text, else the first text node below it, or null.
+    /** This node when it is text, else the first text node below it, or null. */
     Content *textContent();
+    /** This node when it is text, else the first text node below it, or null. */
     Content *textContent() const;
-    // The length of the body; for a base64 body the codec's bound of its
-    // encoded length.
+    /**
+     * The length of the body; for a base64 body the codec's bound of its
+     * encoded length.
+     */
     qsizetype size() const;
 
-    // The attachments below a multipart node (other than related), in tree
-    // order; parts that are no attachment are searched in turn. A node
-    // visited without a Content-Type gets an empty one.
+    /**
+     * The attachments below a multipart node (other than related), in tree
+     * order; parts that are no attachment are searched in turn. A node
+     * visited without a Content-Type gets an empty one.
+     */
     QList<Content *> attachments();
 
     // Enclosed messages: a message/rfc822 body parsed as a Message, the
     // node's single sub-content and written in place of its body.
 
-    // The Content-Type is message/rfc822, in any case; no header is added.
+    /** The Content-Type is message/rfc822, in any case; no header is added. */
     bool bodyIsMessage() const;
-    // The enclosed message when bodyIsMessage(); null otherwise.
+    /** The enclosed message when bodyIsMessage(); null otherwise. */
     QSharedPointer<Message> bodyAsMessage();
 
 protected:
-    // The header block made from the header objects; Message and
-    // NewsArticle complete their heads first.
+    /**
+     * The header block made from the header objects; Message and
+     * NewsArticle complete their heads first.
+     */
     virtual QByteArray assembleHeaders();
 
+    /** The private data, owned; subclasses extend it. */
     ContentPrivate *d_ptr;
 
 private:
@@ -230,8 +316,10 @@ template<typename T> T *Content::header() const
         return t;
     if (!first)
         return nullptr;
-    // A header of another class that carries the same name (a caller's
-    // generic header) is passed over rather than cast.
+    /**
+     * A header of another class that carries the same name (a caller's
+     * generic header) is passed over rather than cast.
+     */
     const auto candidates = headersByType(T::staticType());
     for (Headers::Base *h : candidates) {
         if (T *t = dynamic_cast<T *>(h))

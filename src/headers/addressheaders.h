@@ -14,35 +14,45 @@ namespace Generics {
 
 class MailboxListPrivate;
 
-// A list of mailboxes. Groups are accepted when reading, but only their
-// members are kept.
+/**
+ * A list of mailboxes. Groups are accepted when reading, but only their
+ * members are kept.
+ */
 class QUELM_EXPORT MailboxList : public Structured
 {
 public:
+    /** An empty header. */
     MailboxList();
+    /** Deletes the header. */
     ~MailboxList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    // Encodes the non-ASCII runs of s and reads the result as an address list.
+    /** Encodes the non-ASCII runs of s and reads the result as an address list. */
     void fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** Appends mailbox. */
     void addAddress(const Types::Mailbox &mailbox);
-    // Appends a mailbox named name when address reads as an angle address
-    // or a bare address; otherwise logs a warning and appends nothing.
+    /**
+     * Appends a mailbox named name when address reads as an angle address
+     * or a bare address; otherwise logs a warning and appends nothing.
+     */
     void addAddress(const QByteArray &address, const QString &name = QString());
-    // The address of each mailbox in wire syntax.
+    /** The address of each mailbox in wire syntax. */
     QList<QByteArray> addresses() const;
-    // The display name of each mailbox, or its address when it has none.
+    /** The display name of each mailbox, or its address when it has none. */
     QStringList displayNames() const;
-    // displayNames() joined with ", ".
+    /** displayNames() joined with ", ". */
     QString displayString() const;
+    /** The mailboxes in the order read or added. */
     QList<Types::Mailbox> mailboxes() const;
+    /** Replaces the mailboxes. */
     void setMailboxes(const QList<Types::Mailbox> &mailboxes);
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit MailboxList(MailboxListPrivate *dd);
 
 private:
@@ -52,25 +62,30 @@ private:
 
 class SingleMailboxPrivate;
 
-// Exactly one mailbox.
+/** Exactly one mailbox. */
 class QUELM_EXPORT SingleMailbox : public Structured
 {
 public:
+    /** An empty header. */
     SingleMailbox();
+    /** Deletes the header. */
     ~SingleMailbox() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
-    // True when the mailbox has neither a name nor an address.
+    /** True when the mailbox has neither a name nor an address. */
     bool isEmpty() const override;
-    // Fails, keeping the old mailbox, unless the text is one mailbox.
+    /** Fails, keeping the old mailbox, unless the text is one mailbox. */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The mailbox; an empty one when unset. */
     Types::Mailbox mailbox() const;
+    /** Replaces the mailbox. */
     void setMailbox(const Types::Mailbox &mailbox);
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit SingleMailbox(SingleMailboxPrivate *dd);
 
 private:
@@ -80,34 +95,42 @@ private:
 
 class AddressListPrivate;
 
-// A list of addresses: single mailboxes and named groups. Groups are kept,
-// but written flattened into their members.
+/**
+ * A list of addresses: single mailboxes and named groups. Groups are kept,
+ * but written flattened into their members.
+ */
 class QUELM_EXPORT AddressList : public Structured
 {
 public:
+    /** An empty header. */
     AddressList();
+    /** Deletes the header. */
     ~AddressList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
-    // True when there are no entries; an empty group is an entry.
+    /** True when there are no entries; an empty group is an entry. */
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    // Appends the mailbox as an entry of its own.
+    /** Appends the mailbox as an entry of its own. */
     void addAddress(const Types::Mailbox &mailbox);
-    // As MailboxList::addAddress(), the mailbox becoming an entry of its own.
+    /** As MailboxList::addAddress(), the mailbox becoming an entry of its own. */
     void addAddress(const QByteArray &address, const QString &name = QString());
-    // The address of every mailbox of every entry.
+    /** The address of every mailbox of every entry. */
     QList<QByteArray> addresses() const;
+    /** The display name of every mailbox of every entry, or its address when it has none. */
     QStringList displayNames() const;
+    /** displayNames() joined with ", ". */
     QString displayString() const;
-    // All mailboxes of all entries, group members in place of their group.
+    /** All mailboxes of all entries, group members in place of their group. */
     QList<Types::Mailbox> mailboxes() const;
+    /** Replaces the entries, groups included. */
     void setAddressList(const QList<Types::Address> &addresses);
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit AddressList(AddressListPrivate *dd);
 
 private:
@@ -117,33 +140,37 @@ private:
 
 } // namespace Generics
 
-// Author(s) of the message.
+/** From: the author or authors of the message. */
 class QUELM_EXPORT From : public Generics::MailboxList
 {
     QUELM_DECLARE_HEADER(From)
 };
 
-// The one mailbox that sent the message.
+/** Sender: the one mailbox that sent the message. */
 class QUELM_EXPORT Sender : public Generics::SingleMailbox
 {
     QUELM_DECLARE_HEADER(Sender)
 };
 
+/** To: the primary recipients. */
 class QUELM_EXPORT To : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(To)
 };
 
+/** Cc: further recipients, seen by all. */
 class QUELM_EXPORT Cc : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(Cc)
 };
 
+/** Bcc: recipients hidden from the others. */
 class QUELM_EXPORT Bcc : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(Bcc)
 };
 
+/** Reply-To: where replies should go instead of the author. */
 class QUELM_EXPORT ReplyTo : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(ReplyTo)
@@ -151,8 +178,10 @@ class QUELM_EXPORT ReplyTo : public Generics::AddressList
 
 class MailCopiesToPrivate;
 
-// Where replies to a news article should be copied: addresses, or the
-// keywords "poster" ("always") and "nobody" ("never").
+/**
+ * Where replies to a news article should be copied: addresses, or the
+ * keywords "poster" ("always") and "nobody" ("never").
+ */
 class QUELM_EXPORT MailCopiesTo : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(MailCopiesTo)
@@ -163,12 +192,13 @@ public:
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    // True when there are addresses or the poster keyword was given.
+    /** True when there are addresses or the poster keyword was given. */
     bool alwaysCopy() const;
-    // Removes all addresses and asks for copies to the poster.
+    /** Removes all addresses and asks for copies to the poster. */
     void setAlwaysCopy();
+    /** True when the nobody keyword was given. */
     bool neverCopy() const;
-    // Removes all addresses and asks for no copies.
+    /** Removes all addresses and asks for no copies. */
     void setNeverCopy();
 
 private:
@@ -177,14 +207,16 @@ private:
 
 class ReturnPathPrivate;
 
-// The return path: one angle address, or the null path "<>".
+/** The return path: one angle address, or the null path "<>". */
 class QUELM_EXPORT ReturnPath : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(ReturnPath)
 
 public:
-    // The address in angle brackets; a display name read with it is not
-    // written, since angle brackets cannot nest.
+    /**
+     * The address in angle brackets; a display name read with it is not
+     * written, since angle brackets cannot nest.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;

@@ -8,56 +8,79 @@
 #include <QString>
 
 namespace Quelm {
+/** The header field classes, one per field name the library knows, and their families. */
 namespace Headers {
 
-// Transfer encodings, as the Content-Transfer-Encoding header names them.
+/** Transfer encodings, as the Content-Transfer-Encoding header names them. */
 enum contentEncoding {
-    Encoding7Bit = 0,
-    Encoding8Bit = 1,
-    EncodingQuotedPrintable = 2,
-    EncodingBase64 = 3,
-    EncodingUuencode = 4,
-    EncodingBinary = 5
+    Encoding7Bit = 0, ///< 7bit: short lines of US-ASCII, the default
+    Encoding8Bit = 1, ///< 8bit: short lines, any byte but NUL
+    EncodingQuotedPrintable = 2, ///< quoted-printable
+    EncodingBase64 = 3, ///< base64
+    EncodingUuencode = 4, ///< x-uuencode and its aliases
+    EncodingBinary = 5 ///< binary: any bytes, lines of any length
 };
 
+/** Dispositions, as the Content-Disposition header names them. */
 enum contentDisposition {
-    DispositionNone = 0, // no valid disposition
-    DispositionInline = 1,
-    DispositionAttachment = 2
+    DispositionNone = 0, ///< no valid disposition
+    DispositionInline = 1, ///< inline: shown as part of the message
+    DispositionAttachment = 2 ///< attachment: kept apart, shown on request
 };
 
 class BasePrivate;
 
-// One header field. Every state lives in the private data, whose struct
-// extends the private struct of the base class.
+/**
+ * One header field: the abstract base of every header class.
+ *
+ * A header is read from its unfolded field body with from7BitString() (or, in a class with
+ * a syntax, Generics::Structured::parse()) and written with as7BitString(); the Unicode pair
+ * reads and writes the value as a user sees it. A header that belongs to a Content is owned
+ * by it; one made with new or createHeader() belongs to the caller until it is handed to
+ * Content::setHeader() or Content::appendHeader().
+ *
+ * Reentrant: different header objects may be used in different threads at once; one object
+ * must not be used from two threads at the same time.
+ *
+ * Every state lives in the private data, whose struct extends the private struct of the
+ * base class.
+ */
 class QUELM_EXPORT Base
 {
 public:
+    /** Deletes the header; a header still in a Content's list must be removed from it first. */
     virtual ~Base();
 
-    // Replaces the value with the one read from the unfolded field body.
+    /** Replaces the value with the one read from the unfolded field body. */
     virtual void from7BitString(QByteArrayView s) = 0;
-    // The value in wire form; with withHeaderType it begins with typeIntro().
+    /** The value in wire form; with withHeaderType it begins with typeIntro(). */
     virtual QByteArray as7BitString(bool withHeaderType = true) const = 0;
+    /** Replaces the value with s, as a user would type it; non-ASCII text is encoded on writing. */
     virtual void fromUnicodeString(const QString &s) = 0;
+    /** The value as a user reads it: encoded words decoded, the syntax tidied. */
     virtual QString asUnicodeString() const = 0;
+    /** Whether the header holds no value; an empty header is not written. */
     virtual bool isEmpty() const = 0;
-    // The header's name; "" for the abstract families.
+    /** The header's name; "" for the abstract families. */
     virtual const char *type() const;
 
-    // The charset used to encode non-ASCII text: the stored one, or "UTF-8".
+    /** The charset used to encode non-ASCII text: the stored one, or "UTF-8". */
     QByteArray rfc2047Charset() const;
+    /** Sets the charset used to encode non-ASCII text; an empty one means "UTF-8". */
     void setRFC2047Charset(const QByteArray &charset);
 
-    // type() followed by ": ".
+    /** type() followed by ": ". */
     QByteArray typeIntro() const;
-    // Whether name equals type() as a whole, ignoring ASCII case.
+    /** Whether name equals type() as a whole, ignoring ASCII case. */
     bool is(QByteArrayView name) const;
 
 protected:
+    /** An empty header with private data of its own. */
     Base();
+    /** A header on private data made by a subclass; takes ownership of dd. */
     explicit Base(BasePrivate *dd);
 
+    /** The private data, owned; subclasses extend it. */
     BasePrivate *d_ptr;
 
 private:
@@ -65,29 +88,40 @@ private:
     Q_DISABLE_COPY_MOVE(Base)
 };
 
+/** The abstract header families that the concrete header classes derive from. */
 namespace Generics {
 
 class StructuredPrivate;
 
-// Base of every header whose value has a syntax of its own.
+/**
+ * Base of every header whose value has a syntax of its own; subclasses implement parse().
+ * Reentrant, as Base.
+ */
 class QUELM_EXPORT Structured : public Base
 {
 public:
+    /** Deletes the header. */
     ~Structured() override;
 
-    // Runs parse() over s (isCRLF false); the result is not reported.
+    /** Runs parse() over s (isCRLF false); the result is not reported. */
     void from7BitString(QByteArrayView s) override;
-    // from7BitString() of s in Latin-1.
+    /** from7BitString() of s in Latin-1. */
     void fromUnicodeString(const QString &s) override;
-    // as7BitString(false) read as Latin-1.
+    /** as7BitString(false) read as Latin-1. */
     QString asUnicodeString() const override;
 
-    // Reads the value between cursor and end, leaves cursor where reading
-    // stopped, and returns whether the value was valid.
+    /**
+     * Reads the value between cursor and end, leaves cursor where reading
+     * stopped, and returns whether the value was valid. isCRLF tells that
+     * line breaks in the text are CR LF. What a failed parse keeps is said
+     * by each class.
+     */
     virtual bool parse(const char *&cursor, const char *end, bool isCRLF = false) = 0;
 
 protected:
+    /** An empty header with private data of its own. */
     Structured();
+    /** A header on private data made by a subclass; takes ownership of dd. */
     explicit Structured(StructuredPrivate *dd);
 
 private:
@@ -96,14 +130,20 @@ private:
 
 } // namespace Generics
 
-// A new, empty object of the class registered for name (ASCII case ignored,
-// no trimming), owned by the caller; null for names without a class.
+/**
+ * A new, empty object of the class registered for name (ASCII case ignored,
+ * no trimming), owned by the caller; null for names without a class.
+ */
 QUELM_EXPORT Base *createHeader(QByteArrayView name);
 
 } // namespace Headers
 } // namespace Quelm
 
-// Declares the members every concrete header class has.
+/**
+ * Declares the members every concrete header class has: a public default constructor (an
+ * empty header), the destructor, type() and staticType(), the header's field name as a
+ * static NUL-terminated string owned by the library. Copying and moving are disabled.
+ */
 #define QUELM_DECLARE_HEADER(Class)                                                                \
 public:                                                                                            \
     Class();                                                                                       \

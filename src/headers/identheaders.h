@@ -13,23 +13,27 @@ namespace Generics {
 
 class PhraseListPrivate;
 
-// A comma-separated list of phrases, kept decoded.
+/** A comma-separated list of phrases, kept decoded. */
 class QUELM_EXPORT PhraseList : public Structured
 {
 public:
+    /** Deletes the header. */
     ~PhraseList() override;
 
-    // The phrases separated by ", ", each encoded as RFC 2047 words when needed.
+    /** The phrases separated by ", ", each encoded as RFC 2047 words when needed. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
-    // Empty elements are skipped; the phrases read before a bad one are kept.
+    /** Empty elements are skipped; the phrases read before a bad one are kept. */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The phrases, decoded, in the order read. */
     QStringList phrases() const;
 
 protected:
+    /** An empty header. */
     PhraseList();
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit PhraseList(PhraseListPrivate *dd);
 
 private:
@@ -38,21 +42,26 @@ private:
 
 class DotAtomPrivate;
 
-// A single dot-atom, such as a version number.
+/** A single dot-atom, such as a version number. */
 class QUELM_EXPORT DotAtom : public Structured
 {
 public:
+    /** Deletes the header. */
     ~DotAtom() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
-    // Keeps the old value when there is no dot-atom; text after it is only
-    // reported.
+    /**
+     * Keeps the old value when there is no dot-atom; text after it is only
+     * reported.
+     */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
 protected:
+    /** An empty header. */
     DotAtom();
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit DotAtom(DotAtomPrivate *dd);
 
 private:
@@ -61,28 +70,33 @@ private:
 
 class IdentPrivate;
 
-// A list of message identifiers in angle brackets.
+/** A list of message identifiers in angle brackets. */
 class QUELM_EXPORT Ident : public Structured
 {
 public:
+    /** Deletes the header. */
     ~Ident() override;
 
-    // Each identifier in angle brackets, separated by one SP.
+    /** Each identifier in angle brackets, separated by one SP. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
-    // Commas between identifiers are optional; the identifiers read before
-    // a bad one are kept.
+    /**
+     * Commas between identifiers are optional; the identifiers read before
+     * a bad one are kept.
+     */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    // Each identifier as local part "@" domain, without angle brackets.
+    /** Each identifier as local part "@" domain, without angle brackets. */
     QList<QByteArray> identifiers() const;
-    // Parses one identifier, with or without its angle brackets, and appends it.
+    /** Parses one identifier, with or without its angle brackets, and appends it. */
     void appendIdentifier(const QByteArray &id);
-    // Copies the identifiers and the RFC 2047 charset of other.
+    /** Copies the identifiers and the RFC 2047 charset of other. */
     void fromIdent(const Ident *other);
 
 protected:
+    /** An empty header. */
     Ident();
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit Ident(IdentPrivate *dd);
 
 private:
@@ -91,25 +105,30 @@ private:
 
 class SingleIdentPrivate;
 
-// Exactly one message identifier in angle brackets.
+/** Exactly one message identifier in angle brackets. */
 class QUELM_EXPORT SingleIdent : public Structured
 {
 public:
+    /** Deletes the header. */
     ~SingleIdent() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
-    // Fails, leaving the header empty, when anything but CFWS follows the
-    // identifier.
+    /**
+     * Fails, leaving the header empty, when anything but CFWS follows the
+     * identifier.
+     */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    // The identifier without angle brackets; empty when there is none.
+    /** The identifier without angle brackets; empty when there is none. */
     QByteArray identifier() const;
-    // Parses one identifier, with or without its angle brackets.
+    /** Parses one identifier, with or without its angle brackets. */
     void setIdentifier(const QByteArray &id);
 
 protected:
+    /** An empty header. */
     SingleIdent();
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit SingleIdent(SingleIdentPrivate *dd);
 
 private:
@@ -118,36 +137,44 @@ private:
 
 } // namespace Generics
 
+/** Keywords: phrases a reader may search by. */
 class QUELM_EXPORT Keywords : public Generics::PhraseList
 {
     QUELM_DECLARE_HEADER(Keywords)
 };
 
+/** MIME-Version: "1.0" in every MIME message. */
 class QUELM_EXPORT MIMEVersion : public Generics::DotAtom
 {
     QUELM_DECLARE_HEADER(MIMEVersion)
 };
 
+/** In-Reply-To: the identifiers of the messages this one answers. */
 class QUELM_EXPORT InReplyTo : public Generics::Ident
 {
     QUELM_DECLARE_HEADER(InReplyTo)
 };
 
+/** References: the identifiers of the thread this message belongs to, oldest first. */
 class QUELM_EXPORT References : public Generics::Ident
 {
     QUELM_DECLARE_HEADER(References)
 };
 
+/** Message-ID: the identifier of this message. */
 class QUELM_EXPORT MessageID : public Generics::SingleIdent
 {
     QUELM_DECLARE_HEADER(MessageID)
 
 public:
-    // Stores a new identifier: a unique string "@" fqdn. An fqdn that is not
-    // a valid domain leaves the header empty.
+    /**
+     * Stores a new identifier: a unique string "@" fqdn. An fqdn that is not
+     * a valid domain leaves the header empty.
+     */
     void generate(const QByteArray &fqdn);
 };
 
+/** Supersedes: the identifier of the article this one replaces. */
 class QUELM_EXPORT Supersedes : public Generics::SingleIdent
 {
     QUELM_DECLARE_HEADER(Supersedes)
@@ -155,7 +182,10 @@ class QUELM_EXPORT Supersedes : public Generics::SingleIdent
 
 class ContentIDPrivate;
 
-// Also accepts bracketed dot-atoms without a domain; of several, the last wins.
+/**
+ * Content-ID: the identifier of a part. Also accepts bracketed dot-atoms
+ * without a domain; of several, the last wins.
+ */
 class QUELM_EXPORT ContentID : public Generics::SingleIdent
 {
     QUELM_DECLARE_HEADER(ContentID)
@@ -164,6 +194,7 @@ public:
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit ContentID(ContentIDPrivate *dd);
 };
 

@@ -14,23 +14,27 @@ namespace Generics {
 
 class TokenPrivate;
 
-// A header whose value is a single RFC 2045 token.
+/** A header whose value is a single RFC 2045 token. */
 class QUELM_EXPORT Token : public Structured
 {
 public:
+    /** An empty header. */
     Token();
+    /** Deletes the header. */
     ~Token() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
-    // Takes the first token; anything after it is ignored (with a debug message).
+    /** Takes the first token; anything after it is ignored (with a debug message). */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The token as read or set; empty when unset. */
     QByteArray token() const;
-    // Unchecked.
+    /** Stores token unchecked. */
     void setToken(const QByteArray &token);
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit Token(TokenPrivate *dd);
 
 private:
@@ -40,29 +44,39 @@ private:
 
 class ParametrizedPrivate;
 
-// A header with a list of named parameters, names matched ignoring ASCII
-// case. US-ASCII values are written as quoted strings, others in the
-// RFC 2231 form in rfc2047Charset().
+/**
+ * A header with a list of named parameters, names matched ignoring ASCII
+ * case. US-ASCII values are written as quoted strings, others in the
+ * RFC 2231 form in rfc2047Charset().
+ */
 class QUELM_EXPORT Parametrized : public Structured
 {
 public:
+    /** An empty header. */
     Parametrized();
+    /** Deletes the header. */
     ~Parametrized() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
-    // Replaces the parameters with those read from the text; none are kept
-    // when the list is malformed.
+    /**
+     * Replaces the parameters with those read from the text; none are kept
+     * when the list is malformed.
+     */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    // The value under name, or a null string when there is none.
+    /** The value under name, or a null string when there is none. */
     QString parameter(QByteArrayView name) const;
+    /** Whether a parameter named name exists, in any case. */
     bool hasParameter(QByteArrayView name) const;
-    // Replaces a value under the same name in any case; that entry keeps
-    // its name's form.
+    /**
+     * Replaces a value under the same name in any case; that entry keeps
+     * its name's form.
+     */
     void setParameter(const QByteArray &name, const QString &value);
 
 protected:
+    /** For subclasses: a header on private data they made; takes ownership of dd. */
     explicit Parametrized(ParametrizedPrivate *dd);
 
 private:
@@ -74,7 +88,7 @@ private:
 
 class ContentTypePrivate;
 
-// Content-Type: the MIME type ("media/subtype") and its parameters.
+/** Content-Type: the MIME type ("media/subtype") and its parameters. */
 class QUELM_EXPORT ContentType : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentType)
@@ -82,51 +96,73 @@ class QUELM_EXPORT ContentType : public Generics::Parametrized
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    // True when there is no MIME type; parameters do not count.
+    /** True when there is no MIME type; parameters do not count. */
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The MIME type as read or set ("text/plain"); empty when unset. */
     QByteArray mimeType() const;
-    // Stored as given: not lower-cased, not checked.
+    /** Stored as given: not lower-cased, not checked. */
     void setMimeType(const QByteArray &mimeType);
-    // The part before the first "/" (the whole type when there is none).
+    /** The part before the first "/" (the whole type when there is none). */
     QByteArray mediaType() const;
-    // The part after the first "/"; null when there is none.
+    /** The part after the first "/"; null when there is none. */
     QByteArray subType() const;
 
-    // The comparisons ignore ASCII case.
+    /** Whether the MIME type is mimeType, ignoring ASCII case. */
     bool isMimeType(const char *mimeType) const;
+    /** Whether the media type is mediaType, ignoring ASCII case. */
     bool isMediatype(const char *mediaType) const;
+    /** Whether the subtype is subType, ignoring ASCII case. */
     bool isSubtype(const char *subType) const;
-    // An empty header counts as text/plain.
+    /** Whether the media type is text; an empty header counts as text/plain. */
     bool isText() const;
+    /** Whether the type is text/plain; an empty header counts as text/plain. */
     bool isPlainText() const;
+    /** Whether the type is text/html. */
     bool isHTMLText() const;
+    /** Whether the media type is image. */
     bool isImage() const;
+    /** Whether the media type is multipart. */
     bool isMultipart() const;
+    /** Whether the type is message/partial, one piece of a message sent in several. */
     bool isPartial() const;
 
-    // The "charset" parameter; "UTF-8" when it is missing or empty.
+    /** The "charset" parameter; "UTF-8" when it is missing or empty. */
     QByteArray charset() const;
+    /** Sets the "charset" parameter. */
     void setCharset(const QByteArray &charset);
+    /** The "boundary" parameter of a multipart type; empty when missing. */
     QByteArray boundary() const;
+    /** Sets the "boundary" parameter, unchecked. */
     void setBoundary(const QByteArray &boundary);
+    /** The "name" parameter, an old way to give a file name; null when missing. */
     QString name() const;
+    /** Sets the "name" parameter. */
     void setName(const QString &name);
+    /** The "id" parameter of message/partial; empty when missing. */
     QByteArray id() const;
+    /** Sets the "id" parameter. */
     void setId(const QByteArray &id);
 
-    // message/partial: the "number" and "total" parameters; -1 when missing
-    // or empty, 0 when not a number.
+    /**
+     * message/partial: the "number" parameter, this piece's position from 1;
+     * -1 when missing or empty, 0 when not a number.
+     */
     int partialNumber() const;
+    /** The "total" parameter, the number of pieces; -1 when missing or empty, 0 when not a number.
+     */
     int partialCount() const;
+    /** Sets the "number" and "total" parameters. */
     void setPartialParams(int total, int number);
 };
 
 class ContentTransferEncodingPrivate;
 
-// Content-Transfer-Encoding. A mechanism the library does not know is
-// kept as the token, with encoding() at 7bit.
+/**
+ * Content-Transfer-Encoding. A mechanism the library does not know is
+ * kept as the token, with encoding() at 7bit.
+ */
 class QUELM_EXPORT ContentTransferEncoding : public Generics::Token
 {
     QUELM_DECLARE_HEADER(ContentTransferEncoding)
@@ -134,19 +170,20 @@ class QUELM_EXPORT ContentTransferEncoding : public Generics::Token
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    // Always false: the header means 7bit when nothing was set.
+    /** Always false: the header means 7bit when nothing was set. */
     bool isEmpty() const override;
-    // Only the first token is looked at.
+    /** Only the first token is looked at. */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The encoding; Encoding7Bit when unset or unknown. */
     contentEncoding encoding() const;
-    // Also clears the token.
+    /** Also clears the token. */
     void setEncoding(contentEncoding encoding);
 };
 
 class ContentDispositionPrivate;
 
-// Content-Disposition: inline or attachment, with parameters.
+/** Content-Disposition: inline or attachment, with parameters. */
 class QUELM_EXPORT ContentDisposition : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentDisposition)
@@ -154,14 +191,21 @@ class QUELM_EXPORT ContentDisposition : public Generics::Parametrized
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    // True when the disposition is DispositionNone.
+    /** True when the disposition is DispositionNone. */
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
+    /** The disposition; DispositionNone when unset or not understood. */
     contentDisposition disposition() const;
-    // Unchecked.
+    /** Stores disposition unchecked. */
     void setDisposition(contentDisposition disposition);
+    /**
+     * The "filename" parameter as the sender wrote it (decoded); null when
+     * missing. It may hold a path or anything else: sanitise it before
+     * using it as a file name.
+     */
     QString filename() const;
+    /** Sets the "filename" parameter. */
     void setFilename(const QString &filename);
 };
 
