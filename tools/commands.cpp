@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace QuelmTool {
 
@@ -20,6 +21,51 @@ const QList<Command> &commands()
     return list;
 }
 
+namespace {
+
+qint64 limit = DefaultInputLimit;
+
+} // namespace
+
+void setInputLimit(qint64 bytes)
+{
+    limit = bytes;
+}
+
+qint64 inputLimit()
+{
+    return limit;
+}
+
+bool parseSize(const QString &text, qint64 &bytes)
+{
+    QString digits = text.trimmed();
+    int shift = 0;
+    if (!digits.isEmpty()) {
+        switch (digits.back().toUpper().unicode()) {
+        case 'K':
+            shift = 10;
+            break;
+        case 'M':
+            shift = 20;
+            break;
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+        if (shift)
+            digits.chop(1);
+    }
+    bool ok = false;
+    const qint64 n = digits.toLongLong(&ok);
+    if (!ok || n < 0 || n > (std::numeric_limits<qint64>::max() >> shift))
+        return false;
+    bytes = n << shift;
+    return true;
+}
+
 bool readMessage(const QString &path, QByteArray &data)
 {
     QFile file;
@@ -30,17 +76,40 @@ bool readMessage(const QString &path, QByteArray &data)
         file.setFileName(path);
         opened = file.open(QIODevice::ReadOnly);
     }
-    if (!opened) {
-        std::fprintf(stderr, "quelm: cannot read %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
+    const auto fail = [&](const QString &why) {
+        printError(QLatin1String("cannot read ") + escaped(path) + QLatin1String(": ") + why);
         return false;
+    };
+    if (!opened)
+        return fail(file.errorString());
+    const auto tooLarge = [&] {
+        return fail(QLatin1String("larger than the limit of ") + QString::number(limit)
+                    + QLatin1String(" bytes (see --max-size)"));
+    };
+    // A regular file says its size; a pipe or a device such as /dev/zero is
+    // read in pieces, and no further than one byte past the limit.
+    if (!file.isSequential() && file.size() > limit)
+        return tooLarge();
+    data.clear();
+    constexpr qint64 piece = 1 << 20;
+    for (;;) {
+        const qint64 want = qMin(piece, limit - data.size() + 1);
+        const qsizetype old = data.size();
+        data.resize(old + want);
+        const qint64 got = file.read(data.data() + old, want);
+        if (got < 0) {
+            data.clear();
+            return fail(file.errorString());
+        }
+        data.resize(old + got);
+        if (data.size() > limit) {
+            data.clear();
+            return tooLarge();
+        }
+        if (got == 0)
+            break; // end of input
     }
-    data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        std::fprintf(stderr, "quelm: cannot read %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
-        return false;
-    }
+    data.squeeze();
     data = Quelm::CRLFtoLF(data);
     return true;
 }
@@ -78,13 +147,6 @@ static QString displayValue(const Quelm::Headers::Base *h)
     return h->asUnicodeString();
 }
 
-static void printLine(const QString &line)
-{
-    const QByteArray utf8 = line.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-    std::fputc('\n', stdout);
-}
-
 int headersCommand(const QStringList &arguments)
 {
     QByteArray data;
@@ -94,8 +156,8 @@ int headersCommand(const QStringList &arguments)
     Quelm::HeaderParsing::extractHeaderAndBody(data, head, body);
     QByteArrayView rest(head);
     while (auto header = Quelm::HeaderParsing::parseNextHeader(rest))
-        printLine(QString::fromLatin1(header->type()) + QLatin1String(": ")
-                  + displayValue(header.get()));
+        printLine(escaped(QString::fromLatin1(header->type())) + QLatin1String(": ")
+                  + escaped(displayValue(header.get())));
     return 0;
 }
 

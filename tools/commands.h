@@ -2,6 +2,7 @@
 #define QUELM_TOOL_COMMANDS_H
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,28 @@ struct Command
 
 const QList<Command> &commands();
 
+// Input larger than the limit is refused before it is read whole.
+constexpr qint64 DefaultInputLimit = qint64(1) << 30;
+void setInputLimit(qint64 bytes);
+qint64 inputLimit();
+// A byte count such as 4096, 64K, 100M or 1G (binary multiples); false when
+// the text is none.
+bool parseSize(const QString &text, qint64 &bytes);
+
 // Reads a message file ("-" is standard input) with its line ends turned into
-// LF; on failure prints one line to standard error and returns false.
+// LF; on failure, an input over the limit included, prints one line to
+// standard error and returns false.
 bool readMessage(const QString &path, QByteArray &data);
+
+// Text from a message or the command line made safe to print: control and
+// format characters as escapes (\x1b, \r, \u202e), a backslash doubled, and
+// with quoted set a double quote escaped, so that a value printed between
+// quotes ends where the tool ends it.
+QString escaped(QStringView text, bool quoted = false);
+// One line of UTF-8 on standard output; the caller escapes what it holds.
+void printLine(const QString &line);
+// "quelm: " and the line on standard error; the caller escapes what it holds.
+void printError(const QString &line);
 
 int headersCommand(const QStringList &arguments);
 int treeCommand(const QStringList &arguments);
@@ -29,9 +49,32 @@ int extractCommand(const QStringList &arguments);
 int checkCommand(const QStringList &arguments);
 int mdnCommand(const QStringList &arguments);
 
-// A file name from a message made safe to create inside a directory: no path
-// separators, control characters or leading dots; empty when nothing is left.
+// A file name from a message made safe to create inside a directory on any
+// common system: the last path component only, without control or format
+// characters, without leading dots or blanks and trailing ones, characters
+// that Windows forbids (and ':' of a resource path) replaced by '_', a
+// device name that Windows reserves prefixed with '_', and at most
+// MaxFileNameBytes of UTF-8, shortened in the middle of the stem so that the
+// extension stays. Empty when nothing is left.
+constexpr qsizetype MaxFileNameBytes = 200;
 QString safeFileName(const QString &untrusted);
+
+// Creates files in one directory under names that exist in none of them yet,
+// never replacing or writing through an existing file: "name", then
+// "name-1.ext", "name-2.ext", ... with one counter per name, so that n files
+// of one name cost n opens, not n * n / 2.
+class FileWriter
+{
+public:
+    explicit FileWriter(const QString &dir);
+    // Writes data under name (or a numbered form of it) and gives the path
+    // written; on failure prints one line to standard error and returns false.
+    bool write(const QString &name, const QByteArray &data, QString &written);
+
+private:
+    QString m_prefix; // the directory and a separator
+    QHash<QString, int> m_next; // per name, the next number to try
+};
 
 } // namespace QuelmTool
 

@@ -15,13 +15,6 @@ namespace QuelmTool {
 
 namespace {
 
-void printUtf8(const QString &line)
-{
-    const QByteArray utf8 = line.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-    std::fputc('\n', stdout);
-}
-
 struct Node
 {
     Quelm::Content *content;
@@ -100,7 +93,7 @@ int treeCommand(const QStringList &arguments)
     Quelm::Message message;
     if (!parseMessage(arguments.first(), message))
         return 2;
-    printUtf8(QLatin1String("signed: ") + yesNo(Quelm::isSigned(&message))
+    printLine(QLatin1String("signed: ") + yesNo(Quelm::isSigned(&message))
               + QLatin1String(", encrypted: ") + yesNo(Quelm::isEncrypted(&message))
               + QLatin1String(", attachments: ") + yesNo(Quelm::hasAttachment(&message))
               + QLatin1String(", invitation: ") + yesNo(Quelm::hasInvitation(&message)));
@@ -121,10 +114,10 @@ int treeCommand(const QStringList &arguments)
         QString line = QString(n.depth * 2, QLatin1Char(' ')) + n.position;
         const auto *ct = c->contentType();
         line += QLatin1Char(' ')
-            + (ct && !ct->isEmpty() ? QString::fromLatin1(ct->mimeType())
+            + (ct && !ct->isEmpty() ? escaped(QString::fromLatin1(ct->mimeType()))
                                     : QStringLiteral("text/plain"));
         if (ct && ct->isText() && !ct->isMultipart())
-            line += QLatin1String(" charset=") + QString::fromLatin1(ct->charset());
+            line += QLatin1String(" charset=") + escaped(QString::fromLatin1(ct->charset()));
         if (const auto *cte = c->contentTransferEncoding())
             line += QLatin1String(" encoding=") + Quelm::nameForEncoding(cte->encoding());
         if (const auto *cd = c->contentDisposition()) {
@@ -135,21 +128,22 @@ int treeCommand(const QStringList &arguments)
         }
         const QString name = fileNameOf(c);
         if (!name.isEmpty())
-            line += QLatin1String(" filename=\"") + name + QLatin1Char('"');
+            line += QLatin1String(" filename=\"") + escaped(name, true) + QLatin1Char('"');
         if (c->contents().isEmpty())
             line += QLatin1String(" size=") + QString::number(c->decodedContent().size());
         if (const Quelm::Message *enclosed = enclosedMessage(c)) {
             const auto *subject = enclosed->subject();
             const auto *from = enclosed->from();
             line += QLatin1String(" subject=\"")
-                + (subject ? subject->asUnicodeString() : QString()) + QLatin1String("\" from=\"")
-                + (from ? from->asUnicodeString() : QString()) + QLatin1Char('"');
+                + escaped(subject ? subject->asUnicodeString() : QString(), true)
+                + QLatin1String("\" from=\"")
+                + escaped(from ? from->asUnicodeString() : QString(), true) + QLatin1Char('"');
         }
         if (attached.contains(c))
             line += QLatin1String(" [attachment]");
         if (c == mainBody)
             line += QLatin1String(" [main body]");
-        printUtf8(line);
+        printLine(line);
     }
     return 0;
 }
@@ -164,7 +158,7 @@ int catCommand(const QStringList &arguments)
     }
     Quelm::ContentIndex index;
     if (!parsePosition(args.at(1), index)) {
-        std::fprintf(stderr, "quelm: not a position: %s\n", qPrintable(args.at(1)));
+        printError(QLatin1String("not a position: ") + escaped(args.at(1)));
         return 2;
     }
     Quelm::Message message;
@@ -172,14 +166,15 @@ int catCommand(const QStringList &arguments)
         return 2;
     Quelm::Content *part = message.content(index);
     if (!part) {
-        std::fprintf(stderr, "quelm: no part at %s\n", qPrintable(args.at(1)));
+        printError(QLatin1String("no part at ") + escaped(args.at(1)));
         return 2;
     }
     QByteArray out;
     if (text) {
         const QString decoded = part->decodedText();
         if (decoded.isNull()) {
-            std::fprintf(stderr, "quelm: part %s is not text\n", qPrintable(args.at(1)));
+            printError(QLatin1String("part ") + escaped(args.at(1))
+                       + QLatin1String(" is not text"));
             return 2;
         }
         out = decoded.toUtf8();
@@ -190,64 +185,7 @@ int catCommand(const QStringList &arguments)
     return 0;
 }
 
-// A name taken from a message is untrusted: keep only its last path
-// component, drop control characters and leading dots, and bound its length.
-QString safeFileName(const QString &untrusted)
-{
-    QString name = untrusted;
-    const qsizetype sep
-        = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (sep >= 0)
-        name = name.mid(sep + 1);
-    QString clean;
-    clean.reserve(name.size());
-    for (const QChar ch : std::as_const(name)) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0)
-            || ch.category() == QChar::Other_Format)
-            continue;
-        clean += ch;
-    }
-    clean = clean.trimmed();
-    while (clean.startsWith(QLatin1Char('.')))
-        clean.remove(0, 1);
-    // File systems limit names to 255 bytes.
-    while (clean.toUtf8().size() > 200)
-        clean.chop(1);
-    return clean.trimmed();
-}
-
 namespace {
-
-// Creates a new file in dir (never replacing one), trying "name", "name-1.ext", ...
-bool writeNewFile(const QDir &dir, const QString &name, const QByteArray &data, QString &written)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 0; n < 10000; ++n) {
-        const QString candidate = n ? stem + QLatin1Char('-') + QString::number(n) + ext : name;
-        QFile file(dir.filePath(candidate));
-        // NewOnly creates the file exclusively: an existing file or a
-        // symbolic link of that name is never written through.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists() || QFileInfo(file.fileName()).isSymLink())
-                continue;
-            std::fprintf(stderr, "quelm: cannot write %s: %s\n", qPrintable(file.fileName()),
-                         qPrintable(file.errorString()));
-            return false;
-        }
-        if (file.write(data) != data.size()) {
-            std::fprintf(stderr, "quelm: cannot write %s: %s\n", qPrintable(file.fileName()),
-                         qPrintable(file.errorString()));
-            return false;
-        }
-        written = file.fileName();
-        return true;
-    }
-    std::fprintf(stderr, "quelm: too many files named %s\n", qPrintable(name));
-    return false;
-}
 
 // What an attachment holds: an enclosed message in its wire form, any other
 // part its decoded body.
@@ -265,15 +203,20 @@ int extractCommand(const QStringList &arguments)
     Quelm::Message message;
     if (!parseMessage(arguments.at(0), message))
         return 2;
-    QDir dir(arguments.at(1));
-    if (!dir.exists() && !QDir().mkpath(dir.path())) {
-        std::fprintf(stderr, "quelm: cannot create directory %s\n", qPrintable(arguments.at(1)));
+    QString dir = arguments.at(1);
+    if (dir.startsWith(QLatin1Char(':')))
+        dir.prepend(QLatin1String("./")); // a plain path, not a Qt resource
+    if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
+        printError(QLatin1String("cannot create directory ") + escaped(arguments.at(1)));
         return 2;
     }
     const QList<Quelm::Content *> attachments = message.attachments();
     QHash<const Quelm::Content *, QString> positions;
     for (const Node &n : walk(&message))
         positions.insert(n.content, n.position);
+    // A file that cannot be written is reported and the others still are.
+    FileWriter writer(dir);
+    int status = 0;
     for (Quelm::Content *c : attachments) {
         const QString position = positions.value(c);
         QString name = safeFileName(fileNameOf(c));
@@ -281,13 +224,15 @@ int extractCommand(const QStringList &arguments)
             name = QLatin1String("part-") + position
                 + (c->bodyIsMessage() ? QLatin1String(".eml") : QLatin1String(""));
         QString written;
-        if (!writeNewFile(dir, name, attachmentData(c), written))
-            return 2;
-        printUtf8(QLatin1String("part ") + position + QLatin1String(" -> ") + written);
+        if (!writer.write(name, attachmentData(c), written)) {
+            status = 1;
+            continue;
+        }
+        printLine(QLatin1String("part ") + position + QLatin1String(" -> ") + escaped(written));
     }
     if (attachments.isEmpty())
-        printUtf8(QStringLiteral("no attachments"));
-    return 0;
+        printLine(QStringLiteral("no attachments"));
+    return status;
 }
 
 namespace {
@@ -360,9 +305,9 @@ int checkCommand(const QStringList &arguments)
         }
         const QString problem = roundTripProblem(data);
         if (problem.isEmpty()) {
-            printUtf8(path + QLatin1String(": ok"));
+            printLine(escaped(path) + QLatin1String(": ok"));
         } else {
-            printUtf8(path + QLatin1String(": FAILED: ") + problem);
+            printLine(escaped(path) + QLatin1String(": FAILED: ") + problem);
             if (status == 0)
                 status = 1;
         }

@@ -37,13 +37,41 @@ static const char usage[]
       "                   denied, failed; ADDRESS defaults to the first To address\n"
       "  --help           show this text\n"
       "\n"
-      "Exit status: 0 on success, 1 when a check fails, 2 on a usage error or an\n"
-      "unreadable file.\n";
+      "Options:\n"
+      "  --max-size BYTES refuse an input larger than BYTES (a number, or one ending\n"
+      "                   in K, M or G; default 1G); it may stand anywhere before FILE\n"
+      "\n"
+      "Exit status: 0 on success; 1 when a check fails or extract could not write\n"
+      "a file (the others are written); 2 on a usage error, an unreadable file or\n"
+      "one over the size limit.\n";
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    // --max-size BYTES or --max-size=BYTES, wherever it stands.
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        QString value;
+        if (a == QLatin1String("--max-size")) {
+            if (i + 1 == args.size()) {
+                std::fputs("quelm: --max-size needs a byte count\n", stderr);
+                return 2;
+            }
+            value = args.takeAt(i + 1);
+        } else if (a.startsWith(QLatin1String("--max-size="))) {
+            value = a.mid(11);
+        } else {
+            continue;
+        }
+        qint64 bytes = 0;
+        if (!QuelmTool::parseSize(value, bytes)) {
+            QuelmTool::printError(QLatin1String("not a byte count: ") + QuelmTool::escaped(value));
+            return 2;
+        }
+        QuelmTool::setInputLimit(bytes);
+        args.removeAt(i--);
+    }
     if (args.isEmpty()) {
         std::fputs(usage, stderr);
         return 2;
@@ -66,6 +94,7 @@ int main(int argc, char **argv)
             return c.run(rest);
         }
     }
-    std::fprintf(stderr, "quelm: unknown command %s; see quelm --help\n", qPrintable(command));
+    QuelmTool::printError(QLatin1String("unknown command ") + QuelmTool::escaped(command)
+                          + QLatin1String("; see quelm --help"));
     return 2;
 }

@@ -69,7 +69,7 @@ int mdnCommand(const QStringList &arguments)
                 }
             }
             if (!known) {
-                std::fprintf(stderr, "quelm: unknown disposition %s\n", qPrintable(value));
+                printError(QLatin1String("unknown disposition ") + escaped(value));
                 return 2;
             }
         } else if (file.isEmpty()

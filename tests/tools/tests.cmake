@@ -86,3 +86,12 @@ quelm_tool_test(mdn_deleted_automatic 0
     ARGS mdn --disposition deleted --automatic --recipient carol@example.org ${QUELM_SAMPLES}/receipt-request.eml)
 quelm_tool_test(mdn_unknown_disposition 2 STDERR_LINES 1
     ARGS mdn --disposition eaten ${QUELM_SAMPLES}/receipt-request.eml)
+
+# The program run against hostile messages, with its name and output helpers
+# tested directly.
+if(TARGET tst_tool)
+    target_sources(tst_tool PRIVATE ${PROJECT_SOURCE_DIR}/tools/filenames.cpp
+        ${PROJECT_SOURCE_DIR}/tools/output.cpp)
+    target_compile_definitions(tst_tool PRIVATE QUELM_TOOL="$<TARGET_FILE:quelm>")
+    add_dependencies(tst_tool quelm)
+endif()
