@@ -51,8 +51,13 @@ template<typename T> void roundTrip(QByteArrayView value)
     const QByteArray written = header.as7BitString(false);
     T reread;
     reread.from7BitString(written);
-    if constexpr (std::is_base_of_v<Generics::Parametrized, T>)
-        mustHold(Probe::of(reread) == Probe::of(header));
+    // A Content-Type without a type writes nothing, whatever parameters it
+    // kept from its text.
+    constexpr bool isType = std::is_same_v<T, ContentType>;
+    if constexpr (std::is_base_of_v<Generics::Parametrized, T>) {
+        if (!isType || !header.isEmpty())
+            mustHold(Probe::of(reread) == Probe::of(header));
+    }
     if constexpr (std::is_same_v<T, ContentType>)
         mustHold(reread.mimeType() == header.mimeType());
     if constexpr (std::is_same_v<T, ContentDisposition>)

@@ -93,7 +93,7 @@ bool isAttachmentGiven(const Content *content, const Content *textPart)
     const Headers::ContentType *ct = content->contentType();
     if (ct && ct->isMultipart())
         return false;
-    if (ct && ct->isMimeType("message/rfc822"))
+    if (content->bodyIsMessage())
         return true;
     if (content->parent() && content == textPart)
         return false;

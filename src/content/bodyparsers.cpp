@@ -57,11 +57,23 @@ MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &b
 {
 }
 
-// A delimiter is "--boundary" at the start of the body or right after an LF.
+// A delimiter line is "--boundary" at the start of the body or right after
+// an LF, then only blanks up to the line end, so a boundary that begins
+// another one ("b" and "b_alt") does not cut at the other's lines. The
+// closing "--boundary--" may be followed by anything: writers put text there.
 qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
 {
+    const qsizetype size = m_source.size();
+    const char *data = m_source.constData();
     for (qsizetype pos = from; (pos = m_source.indexOf(m_delimiter, pos)) >= 0; ++pos) {
-        if (pos == 0 || m_source[pos - 1] == '\n')
+        if (pos != 0 && data[pos - 1] != '\n')
+            continue;
+        qsizetype i = pos + m_delimiter.size();
+        if (i + 1 < size && data[i] == '-' && data[i + 1] == '-')
+            return pos;
+        while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r'))
+            ++i;
+        if (i == size || data[i] == '\n')
             return pos;
     }
     return -1;

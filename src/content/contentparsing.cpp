@@ -200,8 +200,16 @@ void Content::parse()
 
     auto *ct = header<Headers::ContentType>(true);
     if (ct->isEmpty()) {
-        ct->setMimeType("text/plain");
-        ct->setCharset("us-ascii");
+        // A part of a digest defaults to an enclosed message (RFC 2046
+        // 5.1.5); anything else to plain text, keeping a charset it names.
+        const Headers::ContentType *parentType = parent() ? parent()->contentType() : nullptr;
+        if (parentType && parentType->isMimeType("multipart/digest")) {
+            ct->setMimeType("message/rfc822");
+        } else {
+            ct->setMimeType("text/plain");
+            if (!ct->hasParameter("charset"))
+                ct->setCharset("us-ascii");
+        }
     }
 
     if (ct->isMediatype("text")) {

@@ -85,8 +85,12 @@ Content *Message::mainBodyPart(const QByteArray &type) const
 
 bool Content::bodyIsMessage() const
 {
+    // message/global (RFC 6532) and message/news carry a whole message just
+    // as message/rfc822 does.
     const Headers::ContentType *ct = contentType();
-    return ct && ct->isMimeType("message/rfc822");
+    return ct
+        && (ct->isMimeType("message/rfc822") || ct->isMimeType("message/global")
+            || ct->isMimeType("message/news"));
 }
 
 QSharedPointer<Message> Content::bodyAsMessage()

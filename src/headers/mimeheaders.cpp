@@ -208,16 +208,27 @@ bool ContentType::parse(const char *&cursor, const char *end, bool isCRLF)
     QByteArrayView media;
     if (!parseLeadingToken(cursor, end, media, isCRLF))
         return false;
+    // A type that cannot be read still has its parameters read after the
+    // next ";": the node defaults to text/plain, but keeps the charset and
+    // file name the sender gave.
+    const auto keepParameters = [&] {
+        const char *semicolon = static_cast<const char *>(memchr(cursor, ';', end - cursor));
+        if (semicolon) {
+            cursor = semicolon + 1;
+            Parametrized::parse(cursor, end, isCRLF);
+        }
+        return false;
+    };
     HeaderParsing::eatCFWS(cursor, end, isCRLF);
     if (cursor == end || *cursor != '/')
-        return false;
+        return keepParameters();
     ++cursor;
     HeaderParsing::eatCFWS(cursor, end, isCRLF);
     if (cursor == end)
         return false;
     QByteArrayView sub;
     if (!HeaderParsing::parseToken(cursor, end, sub, false))
-        return false;
+        return keepParameters();
 
     QByteArray mimeType;
     mimeType.reserve(media.size() + 1 + sub.size());
@@ -230,7 +241,7 @@ bool ContentType::parse(const char *&cursor, const char *end, bool isCRLF)
     if (cursor == end)
         return true;
     if (*cursor != ';')
-        return false;
+        return keepParameters();
     ++cursor;
     return Parametrized::parse(cursor, end, isCRLF);
 }

@@ -71,8 +71,15 @@ void tst_BodyParsers::multipart_data()
     QTest::newRow("mid-line is no delimiter")
         << QByteArray("x--b y\n--b\nA --b\n--b--\n") << true << QByteArray("x--b y")
         << L { "A --b" } << QByteArray();
-    QTest::newRow("only the prefix counts") << QByteArray("--bxyz\nA\n--b-x\nB\n--b--\n") << true
-                                            << QByteArray() << L { "A", "B" } << QByteArray();
+    // A delimiter line holds the boundary, maybe "--", and blanks only, so an
+    // inner boundary that begins with the outer one leaves the outer whole.
+    QTest::newRow("longer boundary is no delimiter")
+        << QByteArray("--b\nA\n--b_alt\nB\n--b_alt--\n--b\nC\n--b--\n") << true << QByteArray()
+        << L { "A\n--b_alt\nB\n--b_alt--", "C" } << QByteArray();
+    QTest::newRow("blanks after delimiters") << QByteArray("--b \t\nA\n--b-- \nepi") << true
+                                             << QByteArray() << L { "A" } << QByteArray("epi");
+    QTest::newRow("words after the boundary") << QByteArray("--b x\nA\n--b-x\nB\n--b--\n") << false
+                                              << QByteArray() << L {} << QByteArray();
     QTest::newRow("closing first")
         << QByteArray("--b--\n--b\nA\n") << false << QByteArray() << L {} << QByteArray();
     QTest::newRow("no delimiter") << QByteArray("just text\n") << false << QByteArray() << L {}
@@ -160,10 +167,18 @@ void tst_BodyParsers::multipartCorpus()
         MultipartSplitter splitter(body, boundary);
         if (!splitter.parse())
             continue;
-        const QByteArray d = "\n--" + boundary;
+        const QByteArray d = "--" + boundary;
+        // A line of d and blanks, or d and "--", is a delimiter line.
+        const auto isDelimiterLine = [&d](QByteArrayView line) {
+            if (!line.startsWith(d))
+                return false;
+            const QByteArrayView rest = line.sliced(d.size());
+            return rest.startsWith("--") || rest.trimmed().isEmpty();
+        };
         qsizetype total = splitter.preamble().size() + splitter.epilogue().size();
         for (const QByteArray &part : splitter.parts()) {
-            QVERIFY2(!part.startsWith(d.mid(1)) && !part.contains(d), qPrintable(file));
+            for (const QByteArray &line : part.split('\n'))
+                QVERIFY2(!isDelimiterLine(line), qPrintable(file));
             QVERIFY2(body.contains(part), qPrintable(file));
             total += part.size();
         }

@@ -2,7 +2,9 @@
 #include "content_p.h"
 #include "contenttreeutil.h"
 #include "encodedfileutil.h"
+#include "message.h"
 #include "mimeheaders.h"
+#include "unstructured.h"
 
 #include <QTest>
 #include <QThread>
@@ -82,6 +84,7 @@ class tst_ContentParsing : public QObject
 private Q_SLOTS:
     void defaultContentType_data();
     void defaultContentType();
+    void digestPartsDefaultToMessages();
     void multipart();
     void multipartWithoutBoundary_data();
     void multipartWithoutBoundary();
@@ -104,22 +107,63 @@ private Q_SLOTS:
 void tst_ContentParsing::defaultContentType_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::newRow("missing") << QByteArray("Subject: x\n\nbody\n");
-    QTest::newRow("unparsable") << QByteArray("Content-Type: ???\nSubject: x\n\nbody\n");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QByteArray("Subject: x\n\nbody\n") << QByteArray("us-ascii")
+                             << QString();
+    QTest::newRow("unparsable") << QByteArray("Content-Type: ???\nSubject: x\n\nbody\n")
+                                << QByteArray("us-ascii") << QString();
+    // A type without subtype, or a bare word, defaults the type but keeps the
+    // parameters the sender gave.
+    QTest::newRow("no subtype") << QByteArray(
+        "Content-Type: text; charset=UTF-8; name=\"a.txt\"\n\nbody\n")
+                                << QByteArray("UTF-8") << QStringLiteral("a.txt");
+    QTest::newRow("bare word") << QByteArray("Content-Type: BINARY\n\nbody\n")
+                               << QByteArray("us-ascii") << QString();
+    QTest::newRow("dash for slash")
+        << QByteArray("Content-Type: application-x-gzip; name=\"x.gz\"\n\nbody\n")
+        << QByteArray("us-ascii") << QStringLiteral("x.gz");
+    QTest::newRow("junk after the type")
+        << QByteArray("Content-Type: text/html junk; charset=koi8-r\n\nbody\n")
+        << QByteArray("koi8-r") << QString();
 }
 
 void tst_ContentParsing::defaultContentType()
 {
     QFETCH(QByteArray, input);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, name);
     auto c = parsed(input);
     auto *ct = c->header<Headers::ContentType>();
     QVERIFY(ct);
-    QCOMPARE(ct->mimeType(), QByteArray("text/plain"));
-    QCOMPARE(ct->charset(), QByteArray("us-ascii"));
+    QCOMPARE(ct->mimeType(),
+             input.contains("text/html") ? QByteArray("text/html") : QByteArray("text/plain"));
+    QCOMPARE(ct->charset(), charset);
+    QCOMPARE(ct->name(), name);
     if (!input.startsWith("Content-Type"))
         QCOMPARE(c->headers().last(), ct);
     QCOMPARE(c->body(), QByteArray("body\n"));
     QVERIFY(c->contents().isEmpty());
+}
+
+void tst_ContentParsing::digestPartsDefaultToMessages()
+{
+    // In a digest a part without Content-Type is a message; one that names
+    // its type keeps it, and outside a digest the default stays plain text.
+    const QByteArray input = "Content-Type: multipart/digest; boundary=d\n\n"
+                             "--d\n\nFrom: a@example.org\nSubject: one\n\nfirst\n"
+                             "--d\nContent-Type: text/plain\n\nnote\n"
+                             "--d\nContent-Type: multipart/mixed; boundary=m\n\n"
+                             "--m\n\nplain\n--m--\n"
+                             "--d--\n";
+    auto c = parsed(input);
+    const QList<Content *> parts = c->contents();
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0]->contentType()->mimeType(), QByteArray("message/rfc822"));
+    QVERIFY(parts[0]->bodyAsMessage());
+    QCOMPARE(parts[0]->bodyAsMessage()->subject()->asUnicodeString(), QStringLiteral("one"));
+    QCOMPARE(parts[1]->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(parts[2]->contents().first()->contentType()->mimeType(), QByteArray("text/plain"));
 }
 
 void tst_ContentParsing::multipart()

@@ -112,7 +112,10 @@ void tst_EnclosedMessage::bodyIsMessage_data()
 
     QTest::newRow("message/rfc822") << QByteArray("message/rfc822") << true;
     QTest::newRow("capitals") << QByteArray("MESSAGE/RFC822") << true;
+    QTest::newRow("message/global") << QByteArray("message/global") << true;
+    QTest::newRow("message/news") << QByteArray("Message/News") << true;
     QTest::newRow("message/partial") << QByteArray("message/partial") << false;
+    QTest::newRow("message/external-body") << QByteArray("message/external-body") << false;
     QTest::newRow("text/plain") << QByteArray("text/plain") << false;
     QTest::newRow("no Content-Type") << QByteArray() << false;
 }
