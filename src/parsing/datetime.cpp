@@ -24,16 +24,18 @@ struct TimeZoneName
 };
 
 // Named zones, the single letters being the military zones with the signs
-// RFC 822 gave them (A-I and K-M west, N-Y east).
+// RFC 822 gave them (A-I and K-M west, N-Y east). The US zones come with
+// their daylight-saving names, which old mail uses as often as the others.
 constexpr TimeZoneName timeZoneNames[] = {
-    { "GMT", 0 },      { "UT", 0 },       { "EDT", -14400 }, { "EST", -18000 }, { "CST", -21600 },
-    { "MDT", -21600 }, { "MST", -25200 }, { "PDT", -25200 }, { "PST", -28800 }, { "CET", 3600 },
-    { "MET", 3600 },   { "UTC", 0 },      { "CEST", 7200 },  { "BST", 3600 },   { "Z", 0 },
-    { "A", -3600 },    { "B", -7200 },    { "C", -10800 },   { "D", -14400 },   { "E", -18000 },
-    { "F", -21600 },   { "G", -25200 },   { "H", -28800 },   { "I", -32400 },   { "K", -36000 },
-    { "L", -39600 },   { "M", -43200 },   { "N", 3600 },     { "O", 7200 },     { "P", 10800 },
-    { "Q", 14400 },    { "R", 18000 },    { "S", 21600 },    { "T", 25200 },    { "U", 28800 },
-    { "V", 32400 },    { "W", 36000 },    { "X", 39600 },    { "Y", 43200 },
+    { "GMT", 0 },       { "UT", 0 },        { "EDT", -14400 }, { "EST", -18000 }, { "CST", -21600 },
+    { "MDT", -21600 },  { "MST", -25200 },  { "PDT", -25200 }, { "PST", -28800 }, { "CET", 3600 },
+    { "MET", 3600 },    { "UTC", 0 },       { "CEST", 7200 },  { "BST", 3600 },   { "Z", 0 },
+    { "A", -3600 },     { "B", -7200 },     { "C", -10800 },   { "D", -14400 },   { "E", -18000 },
+    { "F", -21600 },    { "G", -25200 },    { "H", -28800 },   { "I", -32400 },   { "K", -36000 },
+    { "L", -39600 },    { "M", -43200 },    { "N", 3600 },     { "O", 7200 },     { "P", 10800 },
+    { "Q", 14400 },     { "R", 18000 },     { "S", 21600 },    { "T", 25200 },    { "U", 28800 },
+    { "V", 32400 },     { "W", 36000 },     { "X", 39600 },    { "Y", 43200 },    { "CDT", -18000 },
+    { "AKST", -32400 }, { "AKDT", -28800 }, { "HST", -36000 }, { "HDT", -32400 },
 };
 
 constexpr int maxZoneOffset = 16 * 3600;
@@ -162,7 +164,8 @@ bool parseTime(const char *&cursor, const char *end, int &hour, int &minute, int
         int minutes = 0;
         int value = 0;
         const int count = parseDigits(cursor, end, value);
-        if (count == 4) {
+        if (count == 4 || count == 3) {
+            // Three digits are H MM with the leading zero left out ("-600").
             hours = value / 100;
             minutes = value % 100;
         } else if (count == 2 && cursor != end && *cursor == ':') {

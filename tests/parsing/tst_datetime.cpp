@@ -94,8 +94,14 @@ void tst_DateTime::parseDateTime_data()
     QTest::newRow("minus zero") << QByteArray("06 Nov 1994 08:49:37 -0000") << true << sample << 0;
     QTest::newRow("minutes unchecked") << QByteArray("06 Nov 1994 08:49:37 +0099") << true
                                        << withOffset(1994, 11, 6, 8, 49, 37, 99 * 60) << 99 * 60;
-    QTest::newRow("three-digit offset")
-        << QByteArray("6 Nov 94 8:49 +100") << false << QDateTime() << 0;
+    // Three digits are read as H MM: "-600" is six hours west.
+    QTest::newRow("three-digit offset after year")
+        << QByteArray("Tue, 7 Jun 1994 13:30:57 -600") << true
+        << withOffset(1994, 6, 7, 13, 30, 57, -21600) << -21600;
+    QTest::newRow("three-digit positive offset") << QByteArray("6 Nov 94 8:49 +100") << true
+                                                 << withOffset(1994, 11, 6, 8, 49, 0, 3600) << 3600;
+    QTest::newRow("five-digit offset")
+        << QByteArray("6 Nov 94 8:49 +01000") << false << QDateTime() << 0;
     QTest::newRow("offset 16h") << QByteArray("06 Nov 1994 08:49:37 -1600") << true
                                 << withOffset(1994, 11, 6, 8, 49, 37, -57600) << -57600;
     QTest::newRow("offset beyond 16h")
@@ -104,6 +110,12 @@ void tst_DateTime::parseDateTime_data()
                          << withOffset(1994, 11, 6, 8, 49, 37, -18000) << -18000;
     QTest::newRow("MST") << QByteArray("06 Nov 1994 08:49:37 MST") << true
                          << withOffset(1994, 11, 6, 8, 49, 37, -25200) << -25200;
+    QTest::newRow("CDT") << QByteArray("Sun, 7 Jun 92 14:02 CDT") << true
+                         << withOffset(1992, 6, 7, 14, 2, 0, -18000) << -18000;
+    QTest::newRow("AKDT") << QByteArray("7 Jun 92 14:02 AKDT") << true
+                          << withOffset(1992, 6, 7, 14, 2, 0, -28800) << -28800;
+    QTest::newRow("HST") << QByteArray("7 Jun 92 14:02 hst") << true
+                         << withOffset(1992, 6, 7, 14, 2, 0, -36000) << -36000;
     QTest::newRow("military N") << QByteArray("06 Nov 1994 08:49:37 n") << true
                                 << withOffset(1994, 11, 6, 8, 49, 37, 3600) << 3600;
     QTest::newRow("quoted zone") << QByteArray("06 Nov 1994 08:49:37 \"GMT\"") << true << sample
