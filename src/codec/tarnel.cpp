@@ -230,6 +230,12 @@ public:
             flushWords();
         if (pendingCharset.isEmpty())
             pendingCharset = charset.toByteArray();
+        // Each ISO-2022 word ends by switching back to ASCII; a switch that is
+        // directly followed by the next word's own escape does nothing, and
+        // decoders take the pair for an error.
+        if (bytes.startsWith('\x1b')
+            && (pendingBytes.endsWith("\x1b(B") || pendingBytes.endsWith("\x1b(J")))
+            pendingBytes.chop(3);
         pendingBytes += bytes;
         hadWord = true;
     }

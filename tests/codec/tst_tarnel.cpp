@@ -378,6 +378,12 @@ void tst_Tarnel::rfc2047_data()
 
     QTest::newRow("lower-case encoding") << QByteArray("=?utf-8?b?w6k=?=") << latin1
                                          << QStringLiteral("\u00e9") << QByteArray("utf-8");
+    // Each word switches back to ASCII at its end; the switch and the next
+    // word's own escape together are no error.
+    QTest::newRow("ISO-2022-JP words joined")
+        << QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?= =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=")
+        << utf8 << QStringLiteral("\u30c6\u30b9\u30c8\u30c6\u30b9\u30c8")
+        << QByteArray("ISO-2022-JP");
     QTest::newRow("character split over two words")
         << QByteArray("=?UTF-8?Q?caf=C3?= =?utf-8?Q?=A9?=") << latin1 << QStringLiteral("caf\u00e9")
         << QByteArray("UTF-8");
