@@ -99,7 +99,7 @@ int mdnCommand(const QStringList &arguments)
     // The recipient who answers: given, or the first addressee of the message.
     if (recipient.isEmpty()) {
         if (const auto *to = original.to(); to && !to->mailboxes().isEmpty())
-            recipient = QString::fromLatin1(to->mailboxes().first().address());
+            recipient = QString::fromUtf8(to->mailboxes().first().address());
     }
     if (recipient.isEmpty()) {
         std::fprintf(stderr,

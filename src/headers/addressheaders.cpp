@@ -26,7 +26,7 @@ bool makeMailbox(const QByteArray &address, const QString &name, Types::Mailbox 
 
 QString displayNameOf(const Types::Mailbox &mailbox)
 {
-    return mailbox.hasName() ? mailbox.name() : QString::fromLatin1(mailbox.address());
+    return mailbox.hasName() ? mailbox.name() : QString::fromUtf8(mailbox.address());
 }
 
 // The mailboxes written one after the other, each followed by ", ", and the
@@ -92,9 +92,9 @@ bool MailboxList::isEmpty() const
 bool MailboxList::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(MailboxList);
+    // What can be read is kept; the result tells whether it was everything.
     QList<Types::Address> addresses;
-    if (!HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF))
-        return false;
+    const bool complete = HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF);
     d->mailboxList.clear();
     for (const Types::Address &address : std::as_const(addresses)) {
         if (!address.displayName.isEmpty()) {
@@ -103,7 +103,7 @@ bool MailboxList::parse(const char *&cursor, const char *end, bool isCRLF)
         }
         d->mailboxList += address.mailboxList;
     }
-    return true;
+    return complete;
 }
 
 void MailboxList::addAddress(const Types::Mailbox &mailbox)
@@ -198,11 +198,10 @@ bool SingleMailbox::parse(const char *&cursor, const char *end, bool isCRLF)
     Types::Mailbox mailbox;
     if (!HeaderParsing::parseMailbox(cursor, end, mailbox, false))
         return false;
-    HeaderParsing::eatCFWS(cursor, end, isCRLF);
-    if (cursor != end)
-        return false;
+    // Text after the mailbox is not understood, but the mailbox is kept.
     d->mailbox = mailbox;
-    return true;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    return cursor == end;
 }
 
 Types::Mailbox SingleMailbox::mailbox() const
@@ -255,10 +254,9 @@ bool AddressList::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(AddressList);
     QList<Types::Address> addresses;
-    if (!HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF))
-        return false;
+    const bool complete = HeaderParsing::parseAddressList(cursor, end, addresses, isCRLF);
     d->addressList = addresses;
-    return true;
+    return complete;
 }
 
 void AddressList::addAddress(const Types::Mailbox &mailbox)
@@ -362,8 +360,8 @@ bool MailCopiesTo::parse(const char *&cursor, const char *end, bool isCRLF)
     d->alwaysCopy = false;
     d->neverCopy = false;
 
-    // The keywords stand alone: no blanks or comments around them.
-    const QByteArrayView text(cursor, end - cursor);
+    // The keywords stand alone, blanks around them aside.
+    const QByteArrayView text = QByteArrayView(cursor, end - cursor).trimmed();
     const auto isKeyword = [&text](const char *keyword) {
         return text.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0;
     };

@@ -17,8 +17,11 @@ Unstructured::~Unstructured() = default;
 void Unstructured::from7BitString(QByteArrayView s)
 {
     Q_D(Unstructured);
-    d->decoded
-        = Tarnel::decodeRFC2047String(s, &d->encCS, QByteArrayLiteral("UTF-8"), Tarnel::NoOption);
+    // Raw 8-bit text is UTF-8 when it is valid UTF-8, and otherwise most
+    // often windows-1252, as in every other header.
+    const QByteArray fallback
+        = isUtf8OrAscii(s) ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("windows-1252");
+    d->decoded = Tarnel::decodeRFC2047String(s, &d->encCS, fallback, Tarnel::NoOption);
 }
 
 QByteArray Unstructured::as7BitString(bool withHeaderType) const

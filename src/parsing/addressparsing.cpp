@@ -5,6 +5,8 @@
 #include "logging_p.h"
 #include "mailbox_p.h"
 
+#include <cstring>
+
 // Every parser here is a loop over the input; none recurses, so deeply
 // nested or very long input costs time in proportion to its length only.
 
@@ -37,16 +39,22 @@ QString unquotedName(const QString &name)
 
 } // namespace
 
-bool parseAddrSpec(const char *&cursor, const char *end, Types::AddrSpec &result, bool isCRLF)
+namespace {
+
+// The local part of an address, piece by piece, up to the first byte that
+// starts no piece (normally the "@"). Pieces are joined with nothing between
+// them; spaced is set when white space or a comment stood between two. False
+// when a quoted string does not close; any tells whether a piece was read.
+bool readLocalPart(const char *&cursor, const char *end, QString &localPart, bool &spaced,
+                   bool &any, bool isCRLF)
 {
     // Atoms and dots that follow each other directly are collected as one
     // span and converted at once; the usual local part needs no appending.
-    QString localPart;
     const char *run = nullptr;
     const char *runEnd = nullptr;
     const auto flushRun = [&] {
         if (run != runEnd)
-            localPart += QLatin1String(run, runEnd - run);
+            appendHeaderText(localPart, QByteArrayView(run, runEnd - run));
         run = runEnd = nullptr;
     };
     const auto addToRun = [&](const char *from, const char *to) {
@@ -57,41 +65,60 @@ bool parseAddrSpec(const char *&cursor, const char *end, Types::AddrSpec &result
         runEnd = to;
     };
 
+    any = false;
+    spaced = false;
     while (cursor != end) {
+        const char *before = cursor;
         eatCFWS(cursor, end, isCRLF);
-        if (cursor == end)
-            return false;
-        switch (*cursor) {
-        case '"':
+        if (cursor == end) {
+            cursor = before;
+            break;
+        }
+        const bool blankBefore = cursor != before;
+        if (*cursor == '"') {
             flushRun();
             ++cursor;
             if (!parseGenericQuotedString(cursor, end, localPart, isCRLF, '"', '"'))
                 return false;
-            break;
-        case '.':
+        } else if (*cursor == '.') {
             addToRun(cursor, cursor + 1);
             ++cursor;
-            break;
-        case '@': {
-            flushRun();
-            ++cursor;
-            QString domain;
-            if (!parseDomain(cursor, end, domain, isCRLF))
-                return false;
-            result.localPart = localPart;
-            result.domain = domain;
-            return true;
-        }
-        default: {
+        } else {
+            // Bytes from 0x80 up are taken: RFC 6532 allows UTF-8 here.
             QByteArrayView atom;
-            if (!parseAtom(cursor, end, atom, false))
-                return false;
+            if (!parseAtom(cursor, end, atom, true)) {
+                cursor = before;
+                break;
+            }
             addToRun(atom.data(), atom.data() + atom.size());
-            break;
         }
-        }
+        if (any && blankBefore)
+            spaced = true;
+        any = true;
     }
-    return false;
+    flushRun();
+    return true;
+}
+
+} // namespace
+
+bool parseAddrSpec(const char *&cursor, const char *end, Types::AddrSpec &result, bool isCRLF)
+{
+    QString localPart;
+    bool spaced = false;
+    bool any = false;
+    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF))
+        return false;
+    eatCFWS(cursor, end, isCRLF);
+    if (cursor == end || *cursor != '@')
+        return false;
+    ++cursor;
+    QString domain;
+    if (!parseDomain(cursor, end, domain, isCRLF))
+        return false;
+    result.localPart = localPart;
+    result.domain = domain;
+    return true;
 }
 
 bool parseDomain(const char *&cursor, const char *end, QString &result, bool isCRLF)
@@ -116,12 +143,12 @@ bool parseDomain(const char *&cursor, const char *end, QString &result, bool isC
     }
 
     QByteArrayView atoms;
-    if (!parseDotAtom(cursor, end, atoms, isCRLF))
+    if (!parseDotAtom(cursor, end, atoms, isCRLF, true))
         return false;
     const char *start = atoms.data();
     if (cursor != end && *cursor == '.')
         ++cursor; // a trailing dot belongs to the domain
-    result = QString::fromLatin1(start, cursor - start);
+    result = headerText(QByteArrayView(start, cursor - start));
     return true;
 }
 
@@ -200,6 +227,33 @@ bool parseAngleOrBareAddress(QByteArrayView text, Types::AddrSpec &result)
     return parseAddrSpec(cursor, end, result, false);
 }
 
+namespace {
+
+// What careful readers accept after a phrase where no address could be read:
+// "<>" (an empty address; bounces carry it with a name) and "<" local part
+// ">" without a domain. result is written only on success.
+bool parseLenientAngleAddr(const char *&cursor, const char *end, Types::AddrSpec &result,
+                           bool isCRLF)
+{
+    if (cursor == end || *cursor != '<')
+        return false;
+    ++cursor;
+    eatCFWS(cursor, end, isCRLF);
+    QString localPart;
+    bool spaced = false;
+    bool any = false;
+    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF))
+        return false;
+    eatCFWS(cursor, end, isCRLF);
+    if (cursor == end || *cursor != '>')
+        return false;
+    ++cursor;
+    result = Types::AddrSpec { localPart, QString() };
+    return true;
+}
+
+} // namespace
+
 bool parseMailbox(const char *&cursor, const char *end, Types::Mailbox &result, bool isCRLF)
 {
     eatCFWS(cursor, end, isCRLF);
@@ -221,21 +275,40 @@ bool parseMailbox(const char *&cursor, const char *end, Types::Mailbox &result, 
     cursor = start;
     QString name;
     const bool hasPhrase = parsePhrase(cursor, end, name, isCRLF);
-    if (hasPhrase) {
+    if (hasPhrase)
         eatCFWS(cursor, end, isCRLF);
-        if (cursor == end)
-            return false;
-    } else {
+    else
         cursor = start;
+
+    const char *angle = cursor;
+    if (cursor != end
+        && (parseAngleAddr(cursor, end, addrSpec, isCRLF)
+            || parseLenientAngleAddr(cursor = angle, end, addrSpec, isCRLF))) {
+        if (!hasPhrase && !parseTrailingComment(cursor, end, name, isCRLF))
+            return false;
+        result.setName(unquotedName(name));
+        result.setAddress(addrSpec);
+        return true;
     }
 
-    if (!parseAngleAddr(cursor, end, addrSpec, isCRLF))
+    // A single word without "@" where an address stands: a local address
+    // ("info-metamail"), kept as its local part.
+    cursor = start;
+    QString localPart;
+    bool spaced = false;
+    bool any = false;
+    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF) || !any || spaced)
         return false;
-    if (!hasPhrase && !parseTrailingComment(cursor, end, name, isCRLF))
+    QString comment;
+    if (!parseTrailingComment(cursor, end, comment, isCRLF))
         return false;
-
-    result.setName(unquotedName(name));
-    result.setAddress(addrSpec);
+    const char *after = cursor;
+    eatCFWS(cursor, end, isCRLF);
+    if (cursor != end && *cursor != ',' && *cursor != ';')
+        return false;
+    cursor = after;
+    result.setAddress(Types::AddrSpec { localPart, QString() });
+    result.setName(unquotedName(comment));
     return true;
 }
 
@@ -253,12 +326,14 @@ bool parseGroup(const char *&cursor, const char *end, Types::Address &result, bo
     result.displayName = Types::removeBidiOverrides(name);
     ++cursor;
 
+    // A group that the input ends before its ";" keeps the members read:
+    // "undisclosed-recipients:" is a common way to write an empty group.
     for (;;) {
         // Empty members (runs of commas) are skipped.
         for (;;) {
             eatCFWS(cursor, end, isCRLF);
             if (cursor == end)
-                return false;
+                return true;
             if (*cursor != ',')
                 break;
             ++cursor;
@@ -275,7 +350,7 @@ bool parseGroup(const char *&cursor, const char *end, Types::Address &result, bo
 
         eatCFWS(cursor, end, isCRLF);
         if (cursor == end)
-            return false;
+            return true;
         if (*cursor == ';') {
             ++cursor;
             return true;
@@ -308,32 +383,95 @@ bool parseAddress(const char *&cursor, const char *end, Types::Address &result, 
     return true;
 }
 
+namespace {
+
+// Where a list member that could not be read ends: at the next comma outside
+// quoted strings and comments, or at end. Once a quote or comment is found
+// that never closes, commas are taken as they come (plain is set), so the
+// members after it are still found and no text is scanned twice.
+const char *memberEnd(const char *from, const char *end, bool &plain)
+{
+    if (!plain) {
+        bool quoted = false;
+        qsizetype depth = 0;
+        for (const char *p = from; p != end; ++p) {
+            const char ch = *p;
+            if (ch == '\\') {
+                if (++p == end)
+                    break;
+            } else if (quoted) {
+                quoted = ch != '"';
+            } else if (ch == '"') {
+                quoted = true;
+            } else if (ch == '(') {
+                ++depth;
+            } else if (ch == ')') {
+                depth -= depth > 0;
+            } else if (ch == ',' && depth == 0) {
+                return p;
+            }
+        }
+        if (!quoted && depth == 0)
+            return end;
+        plain = true;
+    }
+    const char *comma = static_cast<const char *>(memchr(from, ',', end - from));
+    return comma ? comma : end;
+}
+
+void appendAddress(QList<Types::Address> &result, Types::Address &&address)
+{
+    // "<>" alone names nobody.
+    if (address.displayName.isEmpty() && address.mailboxList.size() == 1
+        && !address.mailboxList.front().hasName() && !address.mailboxList.front().hasAddress())
+        return;
+    result.append(std::move(address));
+}
+
+} // namespace
+
 bool parseAddressList(const char *&cursor, const char *end, QList<Types::Address> &result,
                       bool isCRLF)
 {
+    // After the first member that cannot be read, each further member is
+    // read within its own bounds (up to its comma), so one bad member costs
+    // only itself and no member is read twice.
+    bool complete = true;
+    bool plain = false;
     while (cursor != end) {
         // Separators, also stray ";", between addresses.
         for (;;) {
             eatCFWS(cursor, end, isCRLF);
             if (cursor == end)
-                return true;
+                return complete;
             if (*cursor != ',' && *cursor != ';')
                 break;
             ++cursor;
         }
 
-        Types::Address address;
-        if (!parseAddress(cursor, end, address, isCRLF))
-            return false;
-        result.append(std::move(address));
+        if (complete) {
+            const char *start = cursor;
+            Types::Address address;
+            if (parseAddress(cursor, end, address, isCRLF)) {
+                appendAddress(result, std::move(address));
+                eatCFWS(cursor, end, isCRLF);
+                if (cursor == end)
+                    return true;
+                if (*cursor == ',')
+                    ++cursor;
+                continue;
+            }
+            complete = false;
+            cursor = start;
+        }
 
-        eatCFWS(cursor, end, isCRLF);
-        if (cursor == end)
-            return true;
-        if (*cursor == ',')
-            ++cursor;
+        const char *memberStop = memberEnd(cursor, end, plain);
+        Types::Address address;
+        if (parseAddress(cursor, memberStop, address, isCRLF))
+            appendAddress(result, std::move(address));
+        cursor = memberStop;
     }
-    return true;
+    return complete;
 }
 
 } // namespace HeaderParsing

@@ -18,13 +18,21 @@ bool parseGenericQuotedString(const char *&cursor, const char *end, QString &res
 bool parseComment(const char *&cursor, const char *end, QString &result, bool isCRLF = false,
                   bool keepText = false);
 bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF = false);
-bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result,
-                  bool isCRLF = false);
+// With allow8Bit, bytes 0x80-0xFF count as atom characters (UTF-8 domains).
+bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF = false,
+                  bool allow8Bit = false);
 
 // Entered just after the "=" of a possible "=?"; decodes one encoded word.
 bool parseEncodedWord(const char *&cursor, const char *end, QString &result);
 
 } // namespace HeaderParsing
+
+// Raw bytes of a header field as text: ASCII and valid UTF-8 as they are,
+// any other run of 8-bit bytes as windows-1252.
+void appendHeaderText(QString &out, QByteArrayView bytes);
+QString headerText(QByteArrayView bytes);
+// Whether bytes are ASCII or valid UTF-8.
+bool isUtf8OrAscii(QByteArrayView bytes);
 
 // RFC 2047 writing: the 7-bit form of text with the stretch that needs it in
 // one encoded word; the sentence form keeps address specials literal.

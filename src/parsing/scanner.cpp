@@ -107,7 +107,7 @@ bool readDelimited(const char *&cursor, const char *end, QString *out, bool isCR
                 warn8BitInString(ch);
         }
         if (out && cursor != run)
-            out->append(QLatin1StringView(run, cursor - run));
+            appendHeaderText(*out, QByteArrayView(run, cursor - run));
         if (cursor == end)
             return false;
 
@@ -280,10 +280,8 @@ bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isC
             if (found == None)
                 return false;
             ++cursor;
-            if (cursor != end && isBlank(*cursor))
-                result.append(QLatin1StringView(". "));
-            else
-                result.append(QLatin1Char('.'));
+            // The next word brings its own space, so "S. Borenstein" keeps one.
+            result.append(QLatin1Char('.'));
             afterLastPiece = cursor;
         } else {
             bool done = false;
@@ -313,7 +311,7 @@ bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isC
                 ok = parseAtom(cursor, end, atom, true);
                 if (ok) {
                     beginWord(Atom);
-                    result.append(QLatin1StringView(atom));
+                    appendHeaderText(result, atom);
                     lastWasEncodedWord = false;
                     afterLastPiece = cursor;
                 }
@@ -332,18 +330,20 @@ bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isC
     return found != None;
 }
 
-bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF)
+bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF,
+                  bool allow8Bit)
 {
     eatCFWS(cursor, end, isCRLF);
     const char *start = cursor;
     QByteArrayView atom;
-    if (!parseAtom(cursor, end, atom, false)) {
+    if (!parseAtom(cursor, end, atom, allow8Bit)) {
         result = atom;
         return false;
     }
-    while (end - cursor >= 2 && cursor[0] == '.' && atomChars.contains(uchar(cursor[1]))) {
+    while (end - cursor >= 2 && cursor[0] == '.'
+           && (atomChars.contains(uchar(cursor[1])) || (allow8Bit && uchar(cursor[1]) >= 0x80))) {
         ++cursor;
-        parseAtom(cursor, end, atom, false);
+        parseAtom(cursor, end, atom, allow8Bit);
     }
     result = QByteArrayView(start, cursor - start);
     return true;

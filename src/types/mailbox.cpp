@@ -167,7 +167,9 @@ QByteArray Mailbox::address() const
 {
     if (d->addrSpec.isEmpty())
         return QByteArray();
-    return d->addrSpec.asString().toLatin1();
+    // An address beyond ASCII is an RFC 6532 address, written in UTF-8 as
+    // it is read.
+    return d->addrSpec.asString().toUtf8();
 }
 
 QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
@@ -190,24 +192,24 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
     } else {
         rv = encodeRFC2047String(name, encCharset, true);
     }
-    if (hasAddress()) {
-        rv += " <";
-        rv += address();
-        rv += '>';
-    }
+    // A name without address is written with the empty address "<>": a name
+    // alone would read back as an address, or as nothing.
+    rv += " <";
+    rv += address();
+    rv += '>';
     return rv;
 }
 
 QString Mailbox::prettyAddress(Quoting quoting) const
 {
     if (!hasName())
-        return QString::fromLatin1(address());
+        return QString::fromUtf8(address());
     QString rv = d->displayName;
     if (quoting != NoQuoting)
         quoteSpecials(rv, quoting == AlwaysQuote);
     if (hasAddress()) {
         rv += QLatin1String(" <");
-        rv += QString::fromLatin1(address());
+        rv += QString::fromUtf8(address());
         rv += u'>';
     }
     return rv;
@@ -242,10 +244,10 @@ QList<Mailbox> Mailbox::listFromUnicodeString(QStringView s)
 
 QList<Mailbox> Mailbox::listFrom7BitString(QByteArrayView s)
 {
+    // Every mailbox that can be read is kept, also when some member cannot.
     QList<Address> addresses;
     const char *cursor = s.data();
-    if (!HeaderParsing::parseAddressList(cursor, cursor + s.size(), addresses, false))
-        return {};
+    HeaderParsing::parseAddressList(cursor, cursor + s.size(), addresses, false);
     QList<Mailbox> rv;
     for (const Address &a : std::as_const(addresses))
         rv += a.mailboxList;

@@ -82,7 +82,10 @@ public:
      * warning and keeps the old address when it is neither.
      */
     void setAddress(const QByteArray &addr);
-    /** The address in wire syntax as Latin-1 bytes; empty when there is none. */
+    /**
+     * The address in wire syntax, in UTF-8 when it is not ASCII; empty when
+     * there is none.
+     */
     QByteArray address() const;
 
     /**

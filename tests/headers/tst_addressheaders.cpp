@@ -141,19 +141,29 @@ void tst_AddressHeaders::failedParseKeepsValue_data()
 {
     QTest::addColumn<QByteArray>("type");
     QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QByteArray>("kept"); // null: the value before stays
 
-    QTest::newRow("from") << QByteArray("From") << QByteArray("a@b, not an address");
-    QTest::newRow("to unterminated group") << QByteArray("To") << QByteArray("g: a@b");
-    QTest::newRow("sender two mailboxes") << QByteArray("Sender") << QByteArray("a@b, c@d");
-    QTest::newRow("sender garbage") << QByteArray("Sender") << QByteArray("a@b >");
-    QTest::newRow("return-path") << QByteArray("Return-Path") << QByteArray("x <");
-    QTest::newRow("return-path blank") << QByteArray("Return-Path") << QByteArray("  ");
+    // What can be read replaces the value; the parse still reports failure.
+    QTest::newRow("from") << QByteArray("From") << QByteArray("a@b, not an address")
+                          << QByteArray("a@b");
+    QTest::newRow("to bad member")
+        << QByteArray("To") << QByteArray("<x, g: a@b") << QByteArray("a@b");
+    QTest::newRow("sender two mailboxes")
+        << QByteArray("Sender") << QByteArray("a@b, c@d") << QByteArray("a@b");
+    QTest::newRow("sender garbage")
+        << QByteArray("Sender") << QByteArray("a@b >") << QByteArray("a@b");
+    QTest::newRow("sender nothing readable")
+        << QByteArray("Sender") << QByteArray("<<") << QByteArray();
+    QTest::newRow("return-path") << QByteArray("Return-Path") << QByteArray("x <") << QByteArray();
+    QTest::newRow("return-path blank")
+        << QByteArray("Return-Path") << QByteArray("  ") << QByteArray();
 }
 
 void tst_AddressHeaders::failedParseKeepsValue()
 {
     QFETCH(QByteArray, type);
     QFETCH(QByteArray, bad);
+    QFETCH(QByteArray, kept);
     std::unique_ptr<Base> h = make(type);
     h->from7BitString("<old@x>");
     const QByteArray before = h->as7BitString(false);
@@ -162,7 +172,7 @@ void tst_AddressHeaders::failedParseKeepsValue()
     auto *structured = static_cast<Generics::Structured *>(h.get());
     const char *cursor = bad.constData();
     QVERIFY(!structured->parse(cursor, cursor + bad.size(), false));
-    QCOMPARE(h->as7BitString(false), before);
+    QCOMPARE(h->as7BitString(false), kept.isNull() ? before : kept);
 }
 
 void tst_AddressHeaders::groupInFrom()
@@ -299,9 +309,12 @@ void tst_AddressHeaders::mailCopiesTo_data()
     QTest::newRow("always") << QByteArray("always") << true << false << QByteArray("poster");
     QTest::newRow("Poster") << QByteArray("Poster") << true << false << QByteArray("poster");
     QTest::newRow("address") << QByteArray("A <a@b>") << true << false << QByteArray("A <a@b>");
-    // Keywords stand alone; with a blank in front the text is an address list.
-    QTest::newRow("blank before keyword") << QByteArray(" never") << false << false << QByteArray();
-    QTest::newRow("longer word") << QByteArray("nevermore") << false << false << QByteArray();
+    // Blanks around a keyword do not make it an address; any other word is
+    // an address without domain.
+    QTest::newRow("blank before keyword")
+        << QByteArray(" never ") << false << true << QByteArray("nobody");
+    QTest::newRow("longer word") << QByteArray("nevermore") << true << false
+                                 << QByteArray("nevermore");
     QTest::newRow("empty") << QByteArray() << false << false << QByteArray();
 }
 

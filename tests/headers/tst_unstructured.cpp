@@ -33,6 +33,11 @@ void tst_Unstructured::roundTrip_data()
     QTest::newRow("8-bit read as UTF-8")
         << QByteArray("Hello W\xc3\xb6rld foo") << QStringLiteral("Hello W\u00f6rld foo")
         << QByteArray() << QByteArray("Subject: Hello =?UTF-8?B?V8O2cmxk?= foo");
+    // Bytes that are not UTF-8 are windows-1252 (of which Latin-1 is a part).
+    QTest::newRow("8-bit not UTF-8")
+        << QByteArray("Fr\xf6sche \x93quoted\x94")
+        << QStringLiteral("Fr\u00f6sche \u201cquoted\u201d") << QByteArray()
+        << QByteArray("Subject: =?windows-1252?B?RnL2c2NoZSCTcXVvdGVklA==?=");
     QTest::newRow("charset set for writing")
         << QByteArray("Hello W\xc3\xb6rld foo") << QStringLiteral("Hello W\u00f6rld foo")
         << QByteArray("iso-8859-1") << QByteArray("Subject: Hello =?ISO-8859-1?Q?W=F6rld?= foo");

@@ -125,8 +125,13 @@ void tst_AddressParsing::addrSpec_data()
                                 << "" << QByteArray();
     QTest::newRow("unclosed quote") << QByteArray("\"a@b") << false << ""
                                     << "" << QByteArray();
-    QTest::newRow("8-bit atom") << QByteArray("j\xe9@x") << false << ""
-                                << "" << QByteArray();
+    // Addresses in UTF-8 (RFC 6532); other 8-bit bytes read as windows-1252.
+    QTest::newRow("UTF-8 address") << QByteArray("j\xc3\xb6@m\xc3\xa4"
+                                                 "chine.example")
+                                   << true << QStringLiteral("j\u00f6")
+                                   << QStringLiteral("m\u00e4chine.example") << QByteArray();
+    QTest::newRow("8-bit atom") << QByteArray("j\xe9@x") << true << QStringLiteral("j\u00e9") << "x"
+                                << QByteArray();
 }
 
 void tst_AddressParsing::addrSpec()
@@ -275,7 +280,24 @@ void tst_AddressParsing::mailbox_data()
     QTest::newRow("unclosed comment after angle") << QByteArray("<john@x> (John") << false << "";
     QTest::newRow("phrase alone") << QByteArray("John Doe") << false << "";
     QTest::newRow("phrase then open angle") << QByteArray("John <") << false << "";
-    QTest::newRow("null path") << QByteArray("John <>") << false << "";
+    // Bounces name an empty address; local addresses have no domain.
+    QTest::newRow("empty address with name")
+        << QByteArray("MAILER DAEMON <>") << true << "MAILER DAEMON<|>";
+    QTest::newRow("local part in angle")
+        << QByteArray("Nathaniel Borenstein <nsb>") << true << "Nathaniel Borenstein<nsb|>";
+    QTest::newRow("bare local part") << QByteArray("info-metamail") << true << "<info-metamail|>";
+    QTest::newRow("bare local part, comment")
+        << QByteArray("root (Admin)") << true << "Admin<root|>";
+    QTest::newRow("initial in the name") << QByteArray("Nathaniel S. Borenstein <nsb@example.com>")
+                                         << true << "Nathaniel S. Borenstein<nsb|example.com>";
+    QTest::newRow("UTF-8 mailbox")
+        << QByteArray("J\xc3\xb6hn <j\xc3\xb6@m\xc3\xa4"
+                      "chine.example>")
+        << true << QStringLiteral("J\u00f6hn<j\u00f6|m\u00e4chine.example>");
+    QTest::newRow("UTF-8 name") << QByteArray("J\xc3\xb6rg <j@x.de>") << true
+                                << QStringLiteral("J\u00f6rg<j|x.de>");
+    QTest::newRow("bare words then colon") << QByteArray("group: a@b;") << false << "";
+    QTest::newRow("local part then junk") << QByteArray("a b, c") << false << "";
     QTest::newRow("empty") << QByteArray(" ") << false << "";
 }
 
@@ -322,12 +344,15 @@ void tst_AddressParsing::group_data()
     QTest::newRow("bidi override dropped")
         << QByteArray("=?UTF-8?B?4oCtdGVhbQ==?=: a@b;") << true << "team:{<a|b>}" << QByteArray();
 
-    QTest::newRow("no semicolon") << QByteArray("g: a@b") << false << "" << QByteArray();
+    // The end of input closes a group: its members are kept.
+    QTest::newRow("no semicolon") << QByteArray("g: a@b") << true << "g:{<a|b>}" << QByteArray();
     QTest::newRow("no semicolon after comma")
-        << QByteArray("g: a@b,") << false << "" << QByteArray();
+        << QByteArray("g: a@b,") << true << "g:{<a|b>}" << QByteArray();
+    QTest::newRow("name and colon only") << QByteArray("undisclosed-recipients:") << true
+                                         << "undisclosed-recipients:{}" << QByteArray();
     QTest::newRow("no colon") << QByteArray("g a@b;") << false << "" << QByteArray();
     QTest::newRow("no name") << QByteArray(": a@b;") << false << "" << QByteArray();
-    QTest::newRow("bad member") << QByteArray("g: a;") << false << "" << QByteArray();
+    QTest::newRow("bad member") << QByteArray("g: <a;") << false << "" << QByteArray();
 }
 
 void tst_AddressParsing::group()
@@ -365,10 +390,26 @@ void tst_AddressParsing::addressList_data()
     QTest::newRow("comment names") << QByteArray("a@b (A), c@d (C)") << true << "A<a|b> / C<c|d>";
     QTest::newRow("folded") << QByteArray("a@b,\n c@d") << true << "<a|b> / <c|d>";
 
-    QTest::newRow("group without semicolon") << QByteArray("g: a@b") << false << "";
-    QTest::newRow("failure keeps earlier") << QByteArray("a@b, g: c@d") << false << "<a|b>";
+    QTest::newRow("group without semicolon") << QByteArray("g: a@b") << true << "g:{<a|b>}";
+    QTest::newRow("local address kept")
+        << QByteArray("ietf-822@dimacs.rutgers.edu, info-metamail") << true
+        << "<ietf-822|dimacs.rutgers.edu> / <info-metamail|>";
+    QTest::newRow("empty address alone dropped")
+        << QByteArray("MAILER DAEMON <>, <>") << true << "MAILER DAEMON<|>";
+
+    // A member that cannot be read costs only itself.
     QTest::newRow("garbage") << QByteArray("a@b, not an address") << false << "<a|b>";
+    QTest::newRow("garbage between")
+        << QByteArray("a@b, not an address, c@d") << false << "<a|b> / <c|d>";
+    QTest::newRow("garbage first") << QByteArray("<<<, c@d (C)") << false << "C<c|d>";
+    QTest::newRow("quoted comma in garbage") << QByteArray("x \"y, z\" w, c@d") << false << "<c|d>";
+    QTest::newRow("unclosed quote")
+        << QByteArray("a@b, \"x <c@d>, e@f") << false << "<a|b> / <e|f>";
+    QTest::newRow("unclosed comment")
+        << QByteArray("a@b, (x <c@d>, e@f") << false << "<a|b> / <e|f>";
     QTest::newRow("stray close") << QByteArray("a@b >") << false << "<a|b>";
+    QTest::newRow("members after garbage read alone")
+        << QByteArray("<x, g: c@d, e@f;") << false << "g:{<c|d>} / <e|f>";
 }
 
 void tst_AddressParsing::addressList()

@@ -365,10 +365,22 @@ void tst_Scanner::phrase_data()
         << QByteArray();
     QTest::newRow("leading dot") << QByteArray(".x") << false << QString() << QByteArray(".x");
     QTest::newRow("leading space") << QByteArray(" x") << false << QString() << QByteArray(" x");
-    QTest::newRow("dot then space") << QByteArray("John Q. Public") << true
-                                    << QStringLiteral("John Q.  Public") << QByteArray();
+    // An initial keeps one space after its dot.
+    QTest::newRow("dot then space") << QByteArray("Nathaniel S. Borenstein") << true
+                                    << QStringLiteral("Nathaniel S. Borenstein") << QByteArray();
+    QTest::newRow("final dot") << QByteArray("Acme Inc. <") << true << QStringLiteral("Acme Inc.")
+                               << QByteArray(" <");
     QTest::newRow("dot without space")
         << QByteArray("John Q.Public") << true << QStringLiteral("John Q. Public") << QByteArray();
+    // Raw 8-bit words: UTF-8 when they are valid UTF-8, else windows-1252.
+    QTest::newRow("UTF-8 word") << QByteArray("J\xc3\xb6rg M") << true
+                                << QStringLiteral("J\u00f6rg M") << QByteArray();
+    QTest::newRow("windows-1252 word")
+        << QByteArray("\x93"
+                      "Fr\xf6sche\x94")
+        << true << QStringLiteral("\u201cFr\u00f6sche\u201d") << QByteArray();
+    QTest::newRow("UTF-8 in a quoted string") << QByteArray("\"J\xc3\xb6rg, M\"") << true
+                                              << QStringLiteral("J\u00f6rg, M") << QByteArray();
     QTest::newRow("quoted strings")
         << QByteArray("\"a b\" c \"d\"") << true << QStringLiteral("a b c d") << QByteArray();
     QTest::newRow("unterminated quote after word")

@@ -137,7 +137,9 @@ void tst_Mailbox::hasAddress_data()
                                  << "b" << QByteArray("@b");
     QTest::newRow("none") << ""
                           << "" << QByteArray();
-    QTest::newRow("beyond latin-1") << QStringLiteral("\u4e2d") << "b" << QByteArray("\"?\"@b");
+    // Written in UTF-8 (RFC 6532), so it reads back the same.
+    QTest::newRow("beyond latin-1")
+        << QStringLiteral("\u4e2d") << "b" << QByteArray("\"\xe4\xb8\xad\"@b");
 }
 
 void tst_Mailbox::hasAddress()
@@ -234,7 +236,11 @@ void tst_Mailbox::prettyAddress()
     Mailbox nameOnly;
     nameOnly.setName(QStringLiteral("Team"));
     QCOMPARE(nameOnly.prettyAddress(), QStringLiteral("Team"));
-    QCOMPARE(nameOnly.as7BitString("utf-8"), QByteArray("Team"));
+    QCOMPARE(nameOnly.as7BitString("utf-8"), QByteArray("Team <>"));
+    Mailbox reread;
+    reread.from7BitString(nameOnly.as7BitString("utf-8"));
+    QCOMPARE(reread.name(), QStringLiteral("Team"));
+    QVERIFY(!reread.hasAddress());
 }
 
 void tst_Mailbox::setAddressFromBytes_data()
@@ -294,7 +300,8 @@ void tst_Mailbox::lists_data()
     QTest::newRow("group and mailbox")
         << QByteArray("team: a@b, B <c@d>;, e@f") << "a@b, B <c@d>, e@f";
     QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("failure gives nothing") << QByteArray("a@b, broken") << "";
+    QTest::newRow("local address kept") << QByteArray("a@b, broken") << "a@b, broken";
+    QTest::newRow("unreadable member skipped") << QByteArray("a@b, <broken, c@d") << "a@b, c@d";
     QTest::newRow("comment name") << QByteArray("a@b (Name, with comma)")
                                   << "Name, with comma <a@b>";
 }
