@@ -6,6 +6,8 @@
 #include "logging_p.h"
 #include "transferencoding_p.h"
 
+#include <cstring>
+
 namespace Quelm {
 namespace Headers {
 
@@ -38,19 +40,107 @@ bool parseCommaList(const char *&cursor, const char *end, bool isCRLF, ReadItem 
     return true;
 }
 
-// One identifier given by the caller, angle brackets added where missing.
-bool parseGivenIdentifier(const QByteArray &id, Types::AddrSpec &result)
+inline bool isIdentBlank(char c)
 {
-    QByteArray bracketed = id;
-    if (bracketed.isEmpty() || bracketed.front() != '<')
-        bracketed.prepend('<');
-    if (bracketed.back() != '>')
-        bracketed.append('>');
-    const char *cursor = bracketed.constData();
-    if (parseAngleAddr(cursor, bracketed.constData() + bracketed.size(), result, false))
-        return true;
-    qCWarning(QUELM_LOG) << "Unable to parse address spec!";
-    return false;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The identifier text between "<" and ">" as written, unfolded, without
+// blanks at its ends.
+QByteArray identifierText(QByteArrayView raw)
+{
+    raw = raw.trimmed();
+    QByteArray id;
+    id.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            while (i + 1 < raw.size() && (raw[i + 1] == ' ' || raw[i + 1] == '\t'))
+                ++i;
+            continue;
+        }
+        id += c;
+    }
+    return id;
+}
+
+// Reads the identifiers of a field in order. Identifiers stand in angle
+// brackets; their text is kept as written (an identifier without "@", with
+// two of them or with a domain literal included), and anything between them
+// is skipped. Only a field without any "<" is read as bare words: with
+// bareWordsNeedAt, only words holding an "@" count ("abc@def"); otherwise
+// every word does. One pass, whatever the input.
+template<typename Add>
+bool readIdentifiers(const char *&cursor, const char *end, bool isCRLF, bool bareWordsNeedAt,
+                     Add add)
+{
+    bool clean = true;
+    const bool bracketed = memchr(cursor, '<', end - cursor) != nullptr;
+    while (cursor != end) {
+        eatCFWS(cursor, end, isCRLF);
+        if (cursor == end)
+            break;
+        if (!bracketed) {
+            const char *word = cursor;
+            while (cursor != end && !isIdentBlank(*cursor) && *cursor != '(' && *cursor != ',')
+                ++cursor;
+            const QByteArrayView text(word, cursor - word);
+            if (!text.isEmpty() && (!bareWordsNeedAt || text.contains('@')))
+                add(text.toByteArray());
+            else if (text.isEmpty() && cursor != end)
+                ++cursor; // a stray "," or an unclosed "("
+            continue;
+        }
+        if (*cursor != '<') {
+            // Text between identifiers ("junk", a phrase of an old reader).
+            if (*cursor != ',')
+                clean = false;
+            while (cursor != end && *cursor != '<')
+                ++cursor;
+            continue;
+        }
+        const char *open = ++cursor;
+        while (cursor != end && *cursor != '>' && *cursor != '<')
+            ++cursor;
+        if (cursor == end || *cursor == '<') {
+            // Never closed: the identifier runs to the next blank.
+            clean = false;
+            const char *stop = open;
+            while (stop != cursor && !isIdentBlank(*stop))
+                ++stop;
+            const QByteArray id = identifierText(QByteArrayView(open, stop - open));
+            if (!id.isEmpty())
+                add(id);
+            continue;
+        }
+        const QByteArray id = identifierText(QByteArrayView(open, cursor - open));
+        ++cursor;
+        if (id.isEmpty())
+            clean = false;
+        else
+            add(id);
+    }
+    return clean;
+}
+
+// One identifier given by the caller, with or without its angle brackets.
+QByteArray givenIdentifier(const QByteArray &id)
+{
+    QByteArray result;
+    const QByteArray text = id.trimmed();
+    const char *cursor = text.constData();
+    int count = 0;
+    readIdentifiers(cursor, cursor + text.size(), false, false, [&](const QByteArray &found) {
+        if (count++ == 0)
+            result = found;
+    });
+    if (count != 1)
+        result.clear();
+    if (result.isEmpty())
+        qCWarning(QUELM_LOG) << "Unable to parse address spec!";
+    return result;
 }
 
 QByteArray withIntro(const Base *header, bool withHeaderType)
@@ -178,17 +268,12 @@ QByteArray Ident::as7BitString(bool withHeaderType) const
         return {};
     Q_D(const Ident);
     QByteArray result = withIntro(this, withHeaderType);
-    bool any = false;
-    for (const Types::AddrSpec &id : d->msgIdList) {
-        if (id.isEmpty())
-            continue;
+    for (const QByteArray &id : d->msgIdList) {
         result += '<';
-        result += id.asString().toLatin1();
+        result += id;
         result += "> ";
-        any = true;
     }
-    if (any)
-        result.chop(1);
+    result.chop(1);
     return result;
 }
 
@@ -202,34 +287,22 @@ bool Ident::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(Ident);
     d->msgIdList.clear();
-    return parseCommaList(cursor, end, isCRLF, [&] {
-        Types::AddrSpec id;
-        if (!parseAngleAddr(cursor, end, id, isCRLF))
-            return false;
-        d->msgIdList.append(id);
-        return true;
-    });
+    return readIdentifiers(cursor, end, isCRLF, true,
+                           [&](const QByteArray &id) { d->msgIdList.append(id); });
 }
 
 QList<QByteArray> Ident::identifiers() const
 {
     Q_D(const Ident);
-    QList<QByteArray> result;
-    result.reserve(d->msgIdList.size());
-    for (const Types::AddrSpec &id : d->msgIdList) {
-        const QString text = id.asString();
-        if (!text.isEmpty())
-            result.append(text.toLatin1());
-    }
-    return result;
+    return d->msgIdList;
 }
 
 void Ident::appendIdentifier(const QByteArray &id)
 {
     Q_D(Ident);
-    Types::AddrSpec addr;
-    if (parseGivenIdentifier(id, addr))
-        d->msgIdList.append(addr);
+    const QByteArray given = givenIdentifier(id);
+    if (!given.isEmpty())
+        d->msgIdList.append(given);
 }
 
 void Ident::fromIdent(const Ident *other)
@@ -256,7 +329,7 @@ QByteArray SingleIdent::as7BitString(bool withHeaderType) const
     if (isEmpty())
         return {};
     Q_D(const SingleIdent);
-    return withIntro(this, withHeaderType) + '<' + d->msgId.asString().toLatin1() + '>';
+    return withIntro(this, withHeaderType) + '<' + d->msgId + '>';
 }
 
 bool SingleIdent::isEmpty() const
@@ -268,36 +341,25 @@ bool SingleIdent::isEmpty() const
 bool SingleIdent::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(SingleIdent);
-    d->msgId = Types::AddrSpec();
-    d->cachedIdentifier.clear();
-    Types::AddrSpec id;
-    if (!parseAngleAddr(cursor, end, id, isCRLF))
-        return false;
-    eatCFWS(cursor, end, isCRLF);
-    if (cursor != end)
-        return false; // only one identifier, nothing after it
-    d->msgId = id;
-    return true;
+    d->msgId.clear();
+    int count = 0;
+    const bool clean = readIdentifiers(cursor, end, isCRLF, false, [&](const QByteArray &id) {
+        if (count++ == 0)
+            d->msgId = id;
+    });
+    return clean && count == 1;
 }
 
 QByteArray SingleIdent::identifier() const
 {
-    if (isEmpty())
-        return {};
     Q_D(const SingleIdent);
-    if (d->cachedIdentifier.isEmpty())
-        d->cachedIdentifier = d->msgId.asString().toLatin1();
-    return d->cachedIdentifier;
+    return d->msgId;
 }
 
 void SingleIdent::setIdentifier(const QByteArray &id)
 {
     Q_D(SingleIdent);
-    d->msgId = Types::AddrSpec();
-    d->cachedIdentifier.clear();
-    Types::AddrSpec addr;
-    if (parseGivenIdentifier(id, addr))
-        d->msgId = addr;
+    d->msgId = givenIdentifier(id);
 }
 
 } // namespace Generics
@@ -320,7 +382,18 @@ QUELM_DEFINE_HEADER(ContentID, Generics::SingleIdent, ContentIDPrivate, "Content
 
 void MessageID::generate(const QByteArray &fqdn)
 {
-    setIdentifier('<' + makeUniqueId() + '@' + fqdn + '>');
+    // A new identifier must be a valid address form, which reading does not
+    // require of the identifiers it meets.
+    const QByteArray id = '<' + makeUniqueId() + '@' + fqdn + '>';
+    const char *cursor = id.constData();
+    const char *end = cursor + id.size();
+    Types::AddrSpec addrSpec;
+    if (!parseAngleAddr(cursor, end, addrSpec, false) || cursor != end) {
+        qCWarning(QUELM_LOG) << "Unable to parse address spec!";
+        static_cast<Generics::SingleIdentPrivate *>(d_ptr)->msgId.clear();
+        return;
+    }
+    setIdentifier(id);
 }
 
 //
@@ -331,33 +404,9 @@ ContentID::ContentID(ContentIDPrivate *dd) : SingleIdent(dd) { }
 
 bool ContentID::parse(const char *&cursor, const char *end, bool isCRLF)
 {
-    const char *start = cursor;
-    if (SingleIdent::parse(cursor, end, isCRLF))
-        return true;
-
-    // Leniently, bracketed dot-atoms without a domain; the last one wins.
-    cursor = start;
-    auto *d = static_cast<ContentIDPrivate *>(d_ptr);
-    d->msgId = Types::AddrSpec();
-    d->cachedIdentifier.clear();
-    return parseCommaList(cursor, end, isCRLF, [&] {
-        if (*cursor != '<')
-            return false;
-        ++cursor;
-        eatCFWS(cursor, end, isCRLF);
-        if (cursor == end)
-            return false;
-        QByteArrayView dotAtom;
-        if (!parseDotAtom(cursor, end, dotAtom, false))
-            return false;
-        eatCFWS(cursor, end, isCRLF);
-        if (cursor == end || *cursor != '>')
-            return false;
-        ++cursor;
-        d->msgId = Types::AddrSpec { QString::fromLatin1(dotAtom), QString() };
-        d->cachedIdentifier.clear();
-        return true;
-    });
+    // Identifiers without a domain are read as written, as for every
+    // identifier header.
+    return SingleIdent::parse(cursor, end, isCRLF);
 }
 
 } // namespace Headers

@@ -81,12 +81,13 @@ public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
     /**
-     * Commas between identifiers are optional; the identifiers read before
-     * a bad one are kept.
+     * Commas between identifiers are optional; text between identifiers is
+     * skipped (the result is then false) and the identifiers on both sides
+     * of it are kept.
      */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
-    /** Each identifier as local part "@" domain, without angle brackets. */
+    /** Each identifier as written, without angle brackets. */
     QList<QByteArray> identifiers() const;
     /** Parses one identifier, with or without its angle brackets, and appends it. */
     void appendIdentifier(const QByteArray &id);
@@ -115,8 +116,9 @@ public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
     bool isEmpty() const override;
     /**
-     * Fails, leaving the header empty, when anything but CFWS follows the
-     * identifier.
+     * Reads the identifier as written, also one without "@" or without angle
+     * brackets; fails, keeping the first identifier, when more than CFWS
+     * follows it.
      */
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 

@@ -24,14 +24,13 @@ public:
 class IdentPrivate : public StructuredPrivate
 {
 public:
-    QList<Types::AddrSpec> msgIdList;
+    QList<QByteArray> msgIdList; // as written, without angle brackets
 };
 
 class SingleIdentPrivate : public StructuredPrivate
 {
 public:
-    Types::AddrSpec msgId;
-    mutable QByteArray cachedIdentifier; // identifier(), filled on first use
+    QByteArray msgId; // as written, without angle brackets
 };
 
 } // namespace Generics

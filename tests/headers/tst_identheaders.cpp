@@ -178,6 +178,18 @@ void tst_IdentHeaders::references_data()
     QTest::newRow("bare word keeps first")
         << QByteArray("<x@y> word") << false << QList<QByteArray> { "x@y" }
         << QByteArray("References: <x@y>");
+    // Identifiers are kept as written; one that is not an address does not
+    // cost the ones after it.
+    QTest::newRow("after a bad one")
+        << QByteArray("<a@b.c> junk <12223> <x@[1.2.3.4]>, <a@b@c>") << false
+        << QList<QByteArray> { "a@b.c", "12223", "x@[1.2.3.4]", "a@b@c" }
+        << QByteArray("References: <a@b.c> <12223> <x@[1.2.3.4]> <a@b@c>");
+    QTest::newRow("unclosed then good")
+        << QByteArray("<a@b <d@e>") << false << QList<QByteArray> { "a@b", "d@e" }
+        << QByteArray("References: <a@b> <d@e>");
+    QTest::newRow("bare identifiers") << QByteArray("a@b.c d@e") << true << two << twoWritten;
+    QTest::newRow("phrase of an old reader") << QByteArray("Your message of Mon, 1 Jan 2001")
+                                             << true << QList<QByteArray>() << QByteArray();
     QTest::newRow("empty angle") << QByteArray("<>") << false << QList<QByteArray>()
                                  << QByteArray();
     QTest::newRow("blank") << QByteArray(" ") << true << QList<QByteArray>() << QByteArray();
@@ -213,8 +225,9 @@ void tst_IdentHeaders::appendIdentifier_data()
     QTest::newRow("bare") << QByteArray("a@b") << QList<QByteArray> { "a@b" };
     QTest::newRow("open bracket only") << QByteArray("<a@b") << QList<QByteArray> { "a@b" };
     QTest::newRow("empty") << QByteArray() << none;
-    QTest::newRow("blank before bracket") << QByteArray(" <a@b>") << none;
-    QTest::newRow("no at sign") << QByteArray("ab") << none;
+    QTest::newRow("blank before bracket") << QByteArray(" <a@b>") << QList<QByteArray> { "a@b" };
+    QTest::newRow("no at sign") << QByteArray("ab") << QList<QByteArray> { "ab" };
+    QTest::newRow("words") << QByteArray("not an identifier") << none;
 }
 
 void tst_IdentHeaders::appendIdentifier()
@@ -249,21 +262,34 @@ void tst_IdentHeaders::fromIdent()
 void tst_IdentHeaders::singleIdent_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
     QTest::addColumn<QByteArray>("id");
 
-    QTest::newRow("plain") << QByteArray("<abc.def@host.example>")
+    QTest::newRow("plain") << QByteArray("<abc.def@host.example>") << true
                            << QByteArray("abc.def@host.example");
-    QTest::newRow("cfws around") << QByteArray(" (c) <a@b>\n (trailing) ") << QByteArray("a@b");
-    QTest::newRow("quoted local part") << QByteArray("<\"a b\"@c>") << QByteArray("\"a b\"@c");
-    QTest::newRow("trailing word") << QByteArray("<a@b> junk") << QByteArray();
-    QTest::newRow("two identifiers") << QByteArray("<a@b> <c@d>") << QByteArray();
-    QTest::newRow("no brackets") << QByteArray("a@b") << QByteArray();
-    QTest::newRow("no domain") << QByteArray("<abc>") << QByteArray();
+    QTest::newRow("cfws around") << QByteArray(" (c) <a@b>\n (trailing) ") << true
+                                 << QByteArray("a@b");
+    QTest::newRow("quoted local part")
+        << QByteArray("<\"a b\"@c>") << true << QByteArray("\"a b\"@c");
+    QTest::newRow("folded inside") << QByteArray("<abc\n @def>") << true << QByteArray("abc@def");
+    // The identifier as written, whatever its form; text after it is not
+    // understood, but the identifier is kept.
+    QTest::newRow("trailing word") << QByteArray("<a@b> junk") << false << QByteArray("a@b");
+    QTest::newRow("two identifiers") << QByteArray("<a@b> <c@d>") << false << QByteArray("a@b");
+    QTest::newRow("no brackets") << QByteArray("abc@def") << true << QByteArray("abc@def");
+    QTest::newRow("no domain") << QByteArray("<12223>") << true << QByteArray("12223");
+    QTest::newRow("two at signs") << QByteArray("<a@b@c>") << true << QByteArray("a@b@c");
+    QTest::newRow("domain literal")
+        << QByteArray("<x@[1.2.3.4]>") << true << QByteArray("x@[1.2.3.4]");
+    QTest::newRow("unclosed") << QByteArray("<a@b") << false << QByteArray("a@b");
+    QTest::newRow("empty angle") << QByteArray("<>") << false << QByteArray();
+    QTest::newRow("blank") << QByteArray("  ") << false << QByteArray();
 }
 
 void tst_IdentHeaders::singleIdent()
 {
     QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
     QFETCH(QByteArray, id);
 
     for (Generics::SingleIdent *header : { static_cast<Generics::SingleIdent *>(new MessageID),
@@ -271,7 +297,7 @@ void tst_IdentHeaders::singleIdent()
         std::unique_ptr<Generics::SingleIdent> owner(header);
         header->from7BitString("<previous@value>");
         const char *cursor = input.constData();
-        QCOMPARE(header->parse(cursor, input.constData() + input.size()), !id.isEmpty());
+        QCOMPARE(header->parse(cursor, input.constData() + input.size()), ok);
         QCOMPARE(header->identifier(), id);
         QCOMPARE(header->isEmpty(), id.isEmpty());
         QCOMPARE(header->as7BitString(false), id.isEmpty() ? QByteArray() : '<' + id + '>');
@@ -306,10 +332,10 @@ void tst_IdentHeaders::contentID_data()
                             << QByteArray("part1.abc@host");
     QTest::newRow("dot-atom without domain")
         << QByteArray("<image001.png>") << true << QByteArray("image001.png");
-    QTest::newRow("last one wins") << QByteArray("<one>, <two.x>") << true << QByteArray("two.x");
-    QTest::newRow("strict id then trailing") << QByteArray("<a@b> <c>") << false << QByteArray();
-    QTest::newRow("without brackets") << QByteArray("image001.png") << false << QByteArray();
-    QTest::newRow("unclosed") << QByteArray("<abc") << false << QByteArray();
+    QTest::newRow("first of two") << QByteArray("<one>, <two.x>") << false << QByteArray("one");
+    QTest::newRow("without brackets")
+        << QByteArray("image001.png") << true << QByteArray("image001.png");
+    QTest::newRow("unclosed") << QByteArray("<abc") << false << QByteArray("abc");
     QTest::newRow("bad second keeps first")
         << QByteArray("<one> <two") << false << QByteArray("one");
 }
