@@ -531,7 +531,7 @@ QByteArray Content::assembleHeaders()
     for (const Headers::Base *h : std::as_const(d_ptr->headers)) {
         if (h->isEmpty())
             continue;
-        result += foldHeaderLine(h->as7BitString(true));
+        result += foldHeaderLine(safeHeaderLine(h->as7BitString(true)));
         result += '\n';
     }
     return result;

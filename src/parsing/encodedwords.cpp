@@ -151,10 +151,11 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         bytes = text.toUtf8();
     }
 
-    // A line break written as it is would end the field (or, doubled, the
-    // head) wherever the text came from, so it goes into the word as well.
+    // A line break (LF, or a CR that some readers take for one) written as
+    // it is would end the field, or the head, wherever the text came from,
+    // so it goes into the word as well.
     const auto needsEncoding = [addressHeader](uchar ch) {
-        return ch >= 0x80 || ch == 0x1B || ch == '\n'
+        return ch >= 0x80 || ch == 0x1B || ch == '\n' || ch == '\r'
             || (addressHeader && HeaderParsing::addressSpecials.contains(ch));
     };
     qsizetype first = -1;

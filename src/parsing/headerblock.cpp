@@ -286,6 +286,35 @@ QByteArray unfoldValue(const char *text, qsizetype length)
     return result;
 }
 
+QByteArray safeHeaderLine(QByteArray line)
+{
+    // The name ends at the first colon and is left alone: one read across
+    // lines is written back as read.
+    const qsizetype colon = line.indexOf(':');
+    const qsizetype valueStart = colon < 0 ? 0 : colon + 1;
+    const qsizetype size = line.size();
+    const char *const text = line.constData();
+    qsizetype i = valueStart;
+    while (i < size && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    if (i == size)
+        return line; // nothing to change, nothing copied
+    char *data = line.data();
+    for (; i < size; ++i) {
+        if (data[i] == '\r') {
+            data[i] = ' ';
+        } else if (data[i] == '\n') {
+            // A fold stays when the continuation line holds a non-blank.
+            qsizetype j = i + 1;
+            while (j < size && isBlank(data[j]))
+                ++j;
+            if (j == i + 1 || j == size || data[j] == '\n' || data[j] == '\r')
+                data[i] = ' ';
+        }
+    }
+    return line;
+}
+
 QByteArray foldHeaderLine(const QByteArray &line)
 {
     constexpr qsizetype maxLine = 78;
@@ -327,9 +356,10 @@ QByteArray foldHeaderLine(const QByteArray &line)
             lastBlank = preferred = 0;
             lineStart = i + 1;
         } else if (c == ' ' && !escaped && data[i - 1] != '\n' && i != lineStart
-                   && !isBlank(data[i - 1]) && !(i + 1 < size && isBlank(data[i + 1]))) {
-            // Not the blank that begins the current continuation line, and
-            // not one of a run of blanks, which unfolding would shorten.
+                   && !isBlank(data[i - 1]) && i + 1 < size && !isBlank(data[i + 1])) {
+            // Not the blank that begins the current continuation line, not
+            // one of a run of blanks, which unfolding would shorten, and not
+            // a last one, which would be a line of its own.
             lastBlank = i;
             if (!quoted && (data[i - 1] == ',' || data[i - 1] == ';'))
                 preferred = i;

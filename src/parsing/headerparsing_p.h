@@ -60,6 +60,13 @@ qsizetype locateHeader(const QByteArray &head, const QByteArray &name, qsizetype
 QByteArray headerValue(const QByteArray &head, const QByteArray &name);
 QByteArray unfoldValue(const char *text, qsizetype length);
 QByteArray foldHeaderLine(const QByteArray &line);
+// A header line (name, colon, value) as it may go to the wire, whether built
+// from a header object or kept as read: in the value, every CR, and every LF
+// that does not begin a continuation line with more than blanks on it,
+// becomes a space, so that no reader, whatever it takes for a line end, sees
+// a field end or a head end that was not there. Every header line written
+// passes here.
+QByteArray safeHeaderLine(QByteArray line);
 
 } // namespace Quelm
 

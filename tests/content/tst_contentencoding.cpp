@@ -2,6 +2,8 @@
 #include "content_p.h"
 #include "mimeheaders.h"
 #include "tarnel_p.h"
+#include "transferencoding.h"
+#include "unstructured.h"
 
 #include <QTest>
 
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void encodedBody();
     void multipartLayout();
     void assembleHeaders();
+    void noBareLineBreakInWrittenHead_data();
+    void noBareLineBreakInWrittenHead();
     void assembleLeavesFrozenNode();
     void decodedContent_data();
     void decodedContent();
@@ -183,6 +187,54 @@ void tst_ContentEncoding::assembleHeaders()
     QVERIFY(lines.size() > 3);
     for (const QByteArray &line : lines)
         QVERIFY2(line.size() <= 78, line.constData());
+}
+
+void tst_ContentEncoding::noBareLineBreakInWrittenHead_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("subject"); // set through the interface when not null
+    QTest::newRow("subject") << QByteArray("Subject: a\rb\rX-Inject: 1\n") << QString();
+    QTest::newRow("unknown field") << QByteArray("X-Note: a\rX-Inject: 1\n") << QString();
+    QTest::newRow("parameter") << QByteArray("Content-Type: text/plain; name=\"a\rX-Inject: 1\"\n")
+                               << QString();
+    QTest::newRow("display name") << QByteArray("From: \"a\rX-Inject: 1\" <a@example.org>\n")
+                                  << QString();
+    QTest::newRow("comment") << QByteArray("To: a@example.org (a\rX-Inject: 1)\n") << QString();
+    QTest::newRow("identifier") << QByteArray("Message-ID: <a\rX-Inject:1@example.org>\n")
+                                << QString();
+    QTest::newRow("date") << QByteArray("Date: Mon\rX-Inject: 1\n") << QString();
+    QTest::newRow("set subject") << QByteArray("Subject: x\n")
+                                 << QStringLiteral("a\rX-Inject: 1\r\nX-Inject: 2\nX-Inject: 3");
+}
+
+// A bare CR in a value was written back raw: a reader that ends lines at
+// a CR saw a field nobody wrote.
+void tst_ContentEncoding::noBareLineBreakInWrittenHead()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, subject);
+    Content c;
+    c.setContent(head + "\nbody\n");
+    c.parse();
+    if (!subject.isNull())
+        c.header<Headers::Subject>(true)->fromUnicodeString(subject);
+    c.assemble();
+    const QByteArray wire = c.encodedContent(true);
+    const QByteArray written = wire.left(wire.indexOf("\r\n\r\n") + 2);
+    QVERIFY2(!written.isEmpty(), wire.constData());
+    // Every line, ended at CR LF, a bare CR or a bare LF, is a field of the
+    // head or continues one.
+    QByteArray lines = written;
+    lines.replace("\r\n", "\n").replace('\r', '\n');
+    for (const QByteArray &line : lines.split('\n'))
+        QVERIFY2(!line.startsWith("X-Inject"), written.constData());
+    // Read again, an encoded word gives the value back.
+    if (!subject.isNull()) {
+        Content again;
+        again.setContent(CRLFtoLF(wire));
+        again.parse();
+        QCOMPARE(again.header<Headers::Subject>()->asUnicodeString(), subject);
+    }
 }
 
 void tst_ContentEncoding::assembleLeavesFrozenNode()

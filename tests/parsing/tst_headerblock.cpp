@@ -69,6 +69,8 @@ private Q_SLOTS:
     void headerValue();
     void fold_data();
     void fold();
+    void safeHeaderLine_data();
+    void safeHeaderLine();
     void largeInput();
     void randomBytes();
 };
@@ -334,6 +336,10 @@ void tst_HeaderBlock::fold_data()
     for (int i = 0; i < 5000; ++i)
         longLine += (i % 7 ? " w" : ", \"a b\" \\ c; d") + QByteArray::number(i);
     QTest::newRow("very long") << longLine << QByteArray();
+    // A break at a last blank would leave a line of blanks alone, which some
+    // readers take for the end of the head.
+    QTest::newRow("blank at the end") << QByteArray("Subject: " + QByteArray(75, 'x') + " ")
+                                      << QByteArray("Subject:\n " + QByteArray(75, 'x') + " ");
 }
 
 void tst_HeaderBlock::fold()
@@ -355,6 +361,48 @@ void tst_HeaderBlock::fold()
         QCOMPARE(headers.size(), 1);
         qDeleteAll(headers);
     }
+}
+
+void tst_HeaderBlock::safeHeaderLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("plain") << QByteArray("Subject: a b") << QByteArray("Subject: a b");
+    QTest::newRow("bare CR") << QByteArray("Subject: a\rb\rX-Inject: 1")
+                             << QByteArray("Subject: a b X-Inject: 1");
+    QTest::newRow("bare LF") << QByteArray("Subject: a\nX-Inject: 1")
+                             << QByteArray("Subject: a X-Inject: 1");
+    QTest::newRow("CR LF") << QByteArray("Subject: a\r\nX-Inject: 1")
+                           << QByteArray("Subject: a  X-Inject: 1");
+    QTest::newRow("fold kept") << QByteArray("Subject: a\n b\n\tc")
+                               << QByteArray("Subject: a\n b\n\tc");
+    QTest::newRow("CR before a fold")
+        << QByteArray("Subject: a\r\n b") << QByteArray("Subject: a \n b");
+    QTest::newRow("line of blanks")
+        << QByteArray("Subject: a\n \t\nX-Inject: 1") << QByteArray("Subject: a  \t X-Inject: 1");
+    QTest::newRow("blanks at the end")
+        << QByteArray("Subject: a\n  ") << QByteArray("Subject: a   ");
+    QTest::newRow("LF at the end") << QByteArray("Subject: a\n") << QByteArray("Subject: a ");
+    QTest::newRow("blank line") << QByteArray("Subject: a\n\nbody")
+                                << QByteArray("Subject: a  body");
+}
+
+void tst_HeaderBlock::safeHeaderLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    const QByteArray safe = Quelm::safeHeaderLine(line);
+    QCOMPARE(safe, expected);
+    // One field, whatever a reader takes for a line end.
+    QByteArray asCr = safe;
+    asCr.replace('\n', '\r');
+    const qsizetype colon = safe.indexOf(':');
+    for (const QByteArray &head : { safe, asCr }) {
+        const QList<QByteArray> lines = head.mid(colon).split(head == safe ? '\n' : '\r');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            QVERIFY(lines.at(i).startsWith(' ') || lines.at(i).startsWith('\t'));
+    }
+    QVERIFY(!safe.mid(colon).contains('\r'));
 }
 
 // A big block built to hurt a quadratic search or walk: many lines that
