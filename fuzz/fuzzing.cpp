@@ -3,6 +3,7 @@
 #include "addressheaders.h"
 #include "addressparsing.h"
 #include "content.h"
+#include "contentwalker.h"
 #include "headerbase.h"
 #include "headerbase_p.h"
 #include "headerparsing_p.h"
@@ -13,7 +14,6 @@
 
 #include <QList>
 #include <QLoggingCategory>
-#include <QStack>
 #include <QString>
 
 #include <cstdlib>
@@ -314,19 +314,13 @@ void addresses(QByteArrayView data)
     forEachField(data, readAddressField);
 }
 
-// Visits every node of the tree, the enclosed messages included; an explicit
-// stack, so a deep tree costs no native stack.
+// Visits every node of the tree, the enclosed messages included, telling
+// whether it is a leaf.
 template<typename Visit> static void forEachNode(Quelm::Content *top, Visit visit)
 {
-    QStack<Quelm::Content *> pending;
-    pending.push(top);
-    while (!pending.isEmpty()) {
-        Quelm::Content *node = pending.pop();
-        const QList<Quelm::Content *> children = node->contents();
-        visit(node, children.isEmpty());
-        for (Quelm::Content *child : children)
-            pending.push(child);
-    }
+    Quelm::ContentWalker walker(top);
+    while (Quelm::Content *node = walker.next())
+        visit(node, node->contents().isEmpty());
 }
 
 static void readTree(Quelm::Content *top)

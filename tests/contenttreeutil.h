@@ -2,6 +2,7 @@
 #define QUELM_CONTENTTREEUTIL_H
 
 #include "content.h"
+#include "contentwalker.h"
 #include "message.h"
 #include "mimeheaders.h"
 
@@ -9,10 +10,9 @@
 #include <QList>
 
 #include <memory>
-#include <utility>
 
-// Content trees for the tests: parsed from bytes, and walked with a stack of
-// their own, so deep trees cost no call stack.
+// Content trees for the tests: parsed from bytes, and walked without
+// recursion, so deep trees cost no call stack.
 
 namespace QuelmTest {
 
@@ -31,14 +31,9 @@ std::unique_ptr<T> parsed(const QByteArray &input, bool frozen = false)
 inline QList<Quelm::Content *> allNodes(Quelm::Content *root)
 {
     QList<Quelm::Content *> nodes;
-    QList<Quelm::Content *> pending = { root };
-    while (!pending.isEmpty()) {
-        Quelm::Content *c = pending.takeLast();
+    Quelm::ContentWalker walker(root);
+    while (Quelm::Content *c = walker.next())
         nodes.append(c);
-        const QList<Quelm::Content *> subs = c->contents();
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-            pending.append(*it);
-    }
     return nodes;
 }
 
@@ -48,22 +43,18 @@ inline QList<Quelm::Content *> allNodes(Quelm::Content *root)
 inline QList<QByteArray> describeTree(const Quelm::Content *root)
 {
     QList<QByteArray> lines;
-    QList<std::pair<const Quelm::Content *, int>> pending = { { root, 0 } };
-    while (!pending.isEmpty()) {
-        const auto [c, depth] = pending.takeLast();
-        QByteArray line(depth * 2, ' ');
+    Quelm::ContentWalker walker(root);
+    while (const Quelm::Content *c = walker.next()) {
+        QByteArray line(walker.depth() * 2, ' ');
         for (const char *name :
              { "Content-Type", "Content-Transfer-Encoding", "Content-Disposition" }) {
             const Quelm::Headers::Base *h = c->headerByType(name);
             if (h && !h->isEmpty()) // an empty header is not written
                 line += h->as7BitString(true) + " | ";
         }
-        const QList<Quelm::Content *> subs = c->contents();
-        if (subs.isEmpty())
+        if (c->contents().isEmpty())
             line += "body: " + c->decodedContent().toHex();
         lines.append(line);
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-            pending.append({ *it, depth + 1 });
     }
     return lines;
 }

@@ -22,20 +22,14 @@ struct Node
     QString position; // the content index as text, "root" for the root
 };
 
-// Every node of the tree in document order, without recursion. Positions are
-// counted on the way: asking each node for its index would search its
-// parent's list of parts once per node.
+// Every node of the tree in document order.
 QList<Node> walk(Quelm::Content *root)
 {
     QList<Node> nodes;
-    QList<Node> stack { { root, 0, QStringLiteral("root") } };
-    while (!stack.isEmpty()) {
-        const Node n = stack.takeLast();
-        nodes.append(n);
-        const QList<Quelm::Content *> subs = n.content->contents();
-        const QString prefix = n.depth ? n.position + QLatin1Char('.') : QString();
-        for (qsizetype i = subs.size() - 1; i >= 0; --i)
-            stack.append({ subs.at(i), n.depth + 1, prefix + QString::number(i + 1) });
+    Quelm::ContentWalker walker(root);
+    while (Quelm::Content *c = walker.next()) {
+        const int depth = walker.depth();
+        nodes.append({ c, depth, depth ? walker.index().toString() : QStringLiteral("root") });
     }
     return nodes;
 }

@@ -1,6 +1,7 @@
 #include "classify.h"
 #include "content.h"
 #include "content_p.h"
+#include "contentwalker.h"
 #include "message.h"
 #include "mimeheaders.h"
 
@@ -10,8 +11,8 @@
 #include <algorithm>
 #include <iterator>
 
-// Every walk below keeps its own stack, so a tree costs no more call stack
-// however deeply it nests, and every node is looked at once.
+// The walks below go through ContentWalker, so a tree costs no more call
+// stack however deeply it nests, and every node is looked at once.
 
 namespace Quelm {
 
@@ -119,16 +120,12 @@ const Content *topLevelTextPart(const Content *content)
 template<typename Found, typename Descend>
 bool anyInTree(const Content *root, Found found, Descend descend)
 {
-    QList<const Content *> pending = { root };
-    while (!pending.isEmpty()) {
-        const Content *c = pending.takeLast();
+    ContentWalker walker(root);
+    while (const Content *c = walker.next()) {
         if (found(c))
             return true;
-        if (descend(c)) {
-            const QList<Content *> subs = c->contents();
-            for (const Content *sub : subs)
-                pending.append(sub);
-        }
+        if (!descend(c))
+            walker.skipChildren();
     }
     return false;
 }
@@ -210,32 +207,22 @@ QList<Content *> Content::attachments()
 {
     QList<Content *> result;
     const Content *textPart = topLevelTextPart(this);
-    // The sub-contents still to look at, for each multipart entered; a part
-    // that is no attachment is entered in turn, in place, so the list keeps
-    // tree order.
-    struct Level
-    {
-        QList<Content *> subs;
-        qsizetype next = 0;
-    };
-    QList<Level> levels;
-    auto enter = [&levels](Content *c) {
+    // Multiparts other than multipart/related are entered; the parts below
+    // them that are no attachments are entered in turn.
+    const auto entered = [](Content *c) {
         Headers::ContentType *ct = c->contentType(true);
-        if (ct->isMediatype("multipart") && !ct->isSubtype("related"))
-            levels.append({ c->contents(), 0 });
+        return ct->isMediatype("multipart") && !ct->isSubtype("related");
     };
-    enter(this);
-    while (!levels.isEmpty()) {
-        Level &level = levels.last();
-        if (level.next == level.subs.size()) {
-            levels.removeLast();
-            continue;
-        }
-        Content *c = level.subs.at(level.next++);
-        if (isAttachmentGiven(c, textPart))
+    ContentWalker walker(this);
+    if (!entered(walker.next()))
+        return result;
+    while (Content *c = walker.next()) {
+        if (isAttachmentGiven(c, textPart)) {
             result.append(c);
-        else
-            enter(c);
+            walker.skipChildren();
+        } else if (!entered(c)) {
+            walker.skipChildren();
+        }
     }
     return result;
 }

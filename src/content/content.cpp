@@ -1,5 +1,6 @@
 #include "content.h"
 #include "content_p.h"
+#include "contentwalker.h"
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"
@@ -424,59 +425,16 @@ void Content::replaceContent(Content *oldContent, Content *newContent)
     appendContent(newContent);
 }
 
-namespace {
-
-enum class WalkStep { Descend, Skip, Stop };
-
-// Visits top and the nodes below it in tree order; visit(c) says whether to
-// go on below c, past it, or to stop. A position is kept in each list of
-// sub-contents entered: no call stack per level, and no node after a stop is
-// looked at.
-template<typename Node, typename Visit> void walkTree(Node *top, Visit visit)
-{
-    struct Level
-    {
-        QList<Content *> subs;
-        qsizetype next = 0;
-    };
-    QList<Level> levels;
-    Node *c = top;
-    for (;;) {
-        switch (visit(c)) {
-        case WalkStep::Stop:
-            return;
-        case WalkStep::Descend:
-            levels.append({ c->contents(), 0 });
-            break;
-        case WalkStep::Skip:
-            break;
-        }
-        c = nullptr;
-        while (!c && !levels.isEmpty()) {
-            Level &level = levels.last();
-            if (level.next < level.subs.size())
-                c = level.subs.at(level.next++);
-            else
-                levels.removeLast();
-        }
-        if (!c)
-            return;
-    }
-}
-
-} // namespace
-
 qsizetype Content::storageSize() const
 {
     qsizetype size = 0;
-    walkTree(this, [&size](const Content *c) {
+    ContentWalker walker(this);
+    while (const Content *c = walker.next()) {
         const ContentPrivate *d = c->d_ptr;
         size += d->head.size();
-        if (!d->childContents.isEmpty() || d->enclosedMessage)
-            return WalkStep::Descend;
-        size += d->body.size();
-        return WalkStep::Skip;
-    });
+        if (d->childContents.isEmpty() && !d->enclosedMessage)
+            size += d->body.size();
+    }
     return size;
 }
 
@@ -516,13 +474,15 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
 
 void Content::assemble()
 {
-    // Each node's head is rebuilt before the nodes below it are visited.
-    walkTree(this, [](Content *c) {
+    // Each node's head is rebuilt before the nodes below it are visited; a
+    // frozen node keeps its own head and those below it.
+    ContentWalker walker(this);
+    while (Content *c = walker.next()) {
         if (c->d_ptr->frozen)
-            return WalkStep::Skip;
-        c->d_ptr->head = c->assembleHeaders();
-        return WalkStep::Descend;
-    });
+            walker.skipChildren();
+        else
+            c->d_ptr->head = c->assembleHeaders();
+    }
 }
 
 QByteArray Content::assembleHeaders()
@@ -864,15 +824,12 @@ bool ContentPrivate::isTextLike(const Content *c)
 Content *Content::textContent()
 {
     // The first text-like node in tree order.
-    Content *found = nullptr;
-    walkTree(this, [&](Content *c) {
-        if (ContentPrivate::isTextLike(c)) {
-            found = c;
-            return WalkStep::Stop;
-        }
-        return WalkStep::Descend;
-    });
-    return found;
+    ContentWalker walker(this);
+    while (Content *c = walker.next()) {
+        if (ContentPrivate::isTextLike(c))
+            return c;
+    }
+    return nullptr;
 }
 
 Content *Content::textContent() const

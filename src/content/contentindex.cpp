@@ -1,6 +1,7 @@
 #include "contentindex.h"
 
 #include "content.h"
+#include "contentwalker.h"
 
 #include <QHash>
 #include <QStringTokenizer>
@@ -116,32 +117,13 @@ ContentIndex Content::indexForContent(const Content *c) const
     }
 
     // A node whose parent pointers do not lead here may still be listed below
-    // this node: search depth first, checking each node's sub-contents before
-    // descending, with an explicit stack rather than recursion.
-    result = ContentIndex();
-    struct Frame
-    {
-        const Content *node;
-        QList<unsigned int> path;
-    };
-    QList<Frame> stack { { this, {} } };
-    while (!stack.isEmpty()) {
-        const Frame frame = stack.takeLast();
-        const QList<Content *> subs = frame.node->contents();
-        const qsizetype pos = subs.indexOf(const_cast<Content *>(c));
-        if (pos >= 0) {
-            result.push(unsigned(pos + 1));
-            for (qsizetype i = frame.path.size() - 1; i >= 0; --i)
-                result.push(frame.path.at(i));
-            return result;
-        }
-        for (qsizetype i = subs.size() - 1; i >= 0; --i) {
-            QList<unsigned int> path = frame.path;
-            path.append(unsigned(i + 1));
-            stack.append({ subs.at(i), std::move(path) });
-        }
+    // this node: search the whole tree.
+    ContentWalker walker(this);
+    while (const Content *node = walker.next()) {
+        if (node == c)
+            return walker.index();
     }
-    return result;
+    return ContentIndex();
 }
 
 Content *Content::content(const ContentIndex &index) const
