@@ -86,6 +86,7 @@ private:
     bool descend = true;
 };
 
+/** Walks a Content, Message or NewsArticle as Content, keeping its constness. */
 template<typename T>
 ContentWalker(T *) -> ContentWalker<std::conditional_t<std::is_const_v<T>, const Content, Content>>;
 
