@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include "batch.h"
+#include "json.h"
+
 #include <quelm.h>
 
 #include <QFile>
@@ -14,9 +17,10 @@ namespace QuelmTool {
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        { "headers", 1, 1, headersCommand }, { "tree", 1, 1, treeCommand },
-        { "cat", 2, 3, catCommand },         { "extract", 2, 2, extractCommand },
-        { "check", 1, -1, checkCommand },    { "mdn", 1, 6, mdnCommand },
+        { "headers", 1, -1, headersCommand }, { "tree", 1, -1, treeCommand },
+        { "index", 1, -1, indexCommand },     { "cat", 2, 3, catCommand },
+        { "extract", 2, 2, extractCommand },  { "check", 1, -1, checkCommand },
+        { "mdn", 1, 6, mdnCommand },
     };
     return list;
 }
@@ -114,10 +118,61 @@ bool readMessage(const QString &path, QByteArray &data)
     return true;
 }
 
+void writeSource(JsonWriter &json, const Input &input)
+{
+    json.member("source", input.source);
+    json.key("offset");
+    if (input.offset >= 0)
+        json.value(input.offset);
+    else
+        json.null();
+}
+
+void writeMailboxes(JsonWriter &json, const QList<Quelm::Types::Mailbox> &list)
+{
+    json.beginArray();
+    for (const Quelm::Types::Mailbox &m : list) {
+        json.beginObject();
+        json.member("name", m.name());
+        json.member("address", m.addrSpec().asString());
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeIdentifiers(JsonWriter &json, const QList<QByteArray> &ids)
+{
+    json.beginArray();
+    for (const QByteArray &id : ids)
+        json.value(QString::fromLatin1(id));
+    json.endArray();
+}
+
+void writeDate(JsonWriter &json, const Quelm::Headers::Date *date)
+{
+    const QDateTime dt = date ? date->dateTime() : QDateTime();
+    if (dt.isValid())
+        json.value(dt.toString(Qt::ISODate));
+    else
+        json.null();
+}
+
+QString dispositionName(const Quelm::Headers::ContentDisposition *cd)
+{
+    switch (cd ? cd->disposition() : Quelm::Headers::DispositionNone) {
+    case Quelm::Headers::DispositionAttachment:
+        return QStringLiteral("attachment");
+    case Quelm::Headers::DispositionInline:
+        return QStringLiteral("inline");
+    default:
+        return QString();
+    }
+}
+
 // The value as a reader wants it: address fields in their display form, the
 // date in ISO 8601 with its offset, message identifiers without brackets;
 // other fields decoded as they stand.
-static QString displayValue(const Quelm::Headers::Base *h)
+QString displayValue(const Quelm::Headers::Base *h)
 {
     using namespace Quelm::Headers;
     auto mailboxList = [](const QList<Quelm::Types::Mailbox> &list) {
@@ -147,18 +202,96 @@ static QString displayValue(const Quelm::Headers::Base *h)
     return h->asUnicodeString();
 }
 
-int headersCommand(const QStringList &arguments)
+// The typed value of a header as JSON members: addresses, the date,
+// identifiers, or the parts of the MIME headers.
+static void typedMembers(JsonWriter &json, const Quelm::Headers::Base *h)
 {
-    QByteArray data;
-    if (!readMessage(arguments.first(), data))
-        return 2;
+    using namespace Quelm::Headers;
+    if (const auto *l = dynamic_cast<const Generics::MailboxList *>(h)) {
+        json.key("addresses");
+        writeMailboxes(json, l->mailboxes());
+    } else if (const auto *l = dynamic_cast<const Generics::AddressList *>(h)) {
+        json.key("addresses");
+        writeMailboxes(json, l->mailboxes());
+    } else if (const auto *m = dynamic_cast<const Generics::SingleMailbox *>(h)) {
+        json.key("addresses");
+        writeMailboxes(json,
+                       m->isEmpty() ? QList<Quelm::Types::Mailbox>()
+                                    : QList<Quelm::Types::Mailbox> { m->mailbox() });
+    } else if (const auto *d = dynamic_cast<const Date *>(h)) {
+        json.key("date");
+        writeDate(json, d);
+    } else if (const auto *i = dynamic_cast<const Generics::Ident *>(h)) {
+        json.key("ids");
+        writeIdentifiers(json, i->identifiers());
+    } else if (const auto *i = dynamic_cast<const Generics::SingleIdent *>(h)) {
+        json.key("ids");
+        writeIdentifiers(json,
+                         i->identifier().isEmpty() ? QList<QByteArray>()
+                                                   : QList<QByteArray> { i->identifier() });
+    } else if (const auto *ct = dynamic_cast<const ContentType *>(h)) {
+        json.member("mimeType", QString::fromLatin1(ct->mimeType()));
+        if (!ct->charset().isEmpty())
+            json.member("charset", QString::fromLatin1(ct->charset()));
+        if (!ct->name().isEmpty())
+            json.member("fileName", ct->name());
+        if (!ct->boundary().isEmpty())
+            json.member("boundary", QString::fromLatin1(ct->boundary()));
+    } else if (const auto *cte = dynamic_cast<const ContentTransferEncoding *>(h)) {
+        json.member("encoding", Quelm::nameForEncoding(cte->encoding()));
+    } else if (const auto *cd = dynamic_cast<const ContentDisposition *>(h)) {
+        if (const QString name = dispositionName(cd); !name.isEmpty())
+            json.member("disposition", name);
+        if (!cd->filename().isEmpty())
+            json.member("fileName", cd->filename());
+    }
+}
+
+namespace {
+
+Output headersOf(const Input &input, bool json)
+{
+    Output out;
+    QByteArray data = input.data.contains('\r') ? Quelm::CRLFtoLF(input.data) : input.data;
     QByteArray head, body;
     Quelm::HeaderParsing::extractHeaderAndBody(data, head, body);
     QByteArrayView rest(head);
+    if (json) {
+        JsonWriter w;
+        w.beginObject();
+        writeSource(w, input);
+        w.key("headers").beginArray();
+        while (auto header = Quelm::HeaderParsing::parseNextHeader(rest)) {
+            w.beginObject();
+            w.member("name", QString::fromLatin1(header->type()));
+            w.member("value", displayValue(header.get()));
+            typedMembers(w, header.get());
+            w.endObject();
+        }
+        w.endArray().endObject();
+        out.out = w.data() + '\n';
+        return out;
+    }
+    if (input.labelled)
+        out.line(QLatin1String("==> ") + escaped(input.label()) + QLatin1String(" <=="));
     while (auto header = Quelm::HeaderParsing::parseNextHeader(rest))
-        printLine(escaped(QString::fromLatin1(header->type())) + QLatin1String(": ")
-                  + escaped(displayValue(header.get())));
-    return 0;
+        out.line(escaped(QString::fromLatin1(header->type())) + QLatin1String(": ")
+                 + escaped(displayValue(header.get())));
+    if (input.labelled)
+        out.out += '\n';
+    return out;
+}
+
+} // namespace
+
+int headersCommand(const QStringList &arguments)
+{
+    BatchOptions options;
+    QStringList inputs;
+    if (!parseBatchArguments("headers", arguments, true, options, inputs))
+        return 2;
+    return runBatch(options, inputs,
+                    [&options](const Input &input) { return headersOf(input, options.json); });
 }
 
 } // namespace QuelmTool

@@ -1,6 +1,9 @@
 #ifndef QUELM_TOOL_COMMANDS_H
 #define QUELM_TOOL_COMMANDS_H
 
+#include "batch.h"
+#include "json.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -41,6 +44,18 @@ QString escaped(QStringView text, bool quoted = false);
 void printLine(const QString &line);
 // "quelm: " and the line on standard error; the caller escapes what it holds.
 void printError(const QString &line);
+// JSON pieces shared by the commands: the "source" and "offset" members, a
+// list of mailboxes as {"name","address"} objects, identifiers without
+// brackets, a date in ISO 8601 (null when unreadable).
+void writeSource(JsonWriter &json, const Input &input);
+void writeMailboxes(JsonWriter &json, const QList<Quelm::Types::Mailbox> &list);
+void writeIdentifiers(JsonWriter &json, const QList<QByteArray> &ids);
+void writeDate(JsonWriter &json, const Quelm::Headers::Date *date);
+// "attachment", "inline", or empty for none.
+QString dispositionName(const Quelm::Headers::ContentDisposition *cd);
+// A header's value as a reader wants it: addresses in display form, the
+// date in ISO 8601, identifiers without brackets, other fields decoded.
+QString displayValue(const Quelm::Headers::Base *h);
 
 int headersCommand(const QStringList &arguments);
 int treeCommand(const QStringList &arguments);
@@ -48,6 +63,13 @@ int catCommand(const QStringList &arguments);
 int extractCommand(const QStringList &arguments);
 int checkCommand(const QStringList &arguments);
 int mdnCommand(const QStringList &arguments);
+int indexCommand(const QStringList &arguments);
+
+// The file name a part carries: Content-Disposition filename, else
+// Content-Type name.
+QString fileNameOf(const Quelm::Content *c);
+// The MIME type of a part; text/plain when it has none.
+QString mimeTypeOf(const Quelm::Content *c);
 
 // A file name from a message made safe to create inside a directory on any
 // common system: the last path component only, without control or format

@@ -34,17 +34,6 @@ QList<Node> walk(Quelm::Content *root)
     return nodes;
 }
 
-// The file name a part carries: Content-Disposition filename, else
-// Content-Type name.
-QString fileNameOf(const Quelm::Content *c)
-{
-    if (const auto *cd = c->contentDisposition(); cd && !cd->filename().isEmpty())
-        return cd->filename();
-    if (const auto *ct = c->contentType())
-        return ct->name();
-    return QString();
-}
-
 bool parseMessage(const QString &path, Quelm::Message &message)
 {
     QByteArray data;
@@ -68,6 +57,24 @@ bool parsePosition(const QString &text, Quelm::ContentIndex &index)
 
 } // namespace
 
+// The file name a part carries: Content-Disposition filename, else
+// Content-Type name.
+QString fileNameOf(const Quelm::Content *c)
+{
+    if (const auto *cd = c->contentDisposition(); cd && !cd->filename().isEmpty())
+        return cd->filename();
+    if (const auto *ct = c->contentType())
+        return ct->name();
+    return QString();
+}
+
+QString mimeTypeOf(const Quelm::Content *c)
+{
+    const auto *ct = c->contentType();
+    return ct && !ct->isEmpty() ? QString::fromLatin1(ct->mimeType())
+                                : QStringLiteral("text/plain");
+}
+
 QString yesNo(bool b)
 {
     return b ? QStringLiteral("yes") : QStringLiteral("no");
@@ -82,20 +89,13 @@ const Quelm::Message *enclosedMessage(const Quelm::Content *c)
         : nullptr;
 }
 
-int treeCommand(const QStringList &arguments)
+namespace {
+
+// The parts a reader lists as attachments: those of the message and of each
+// enclosed message, one walk each. Asking isAttachment() node by node would
+// search for the message's text part once per node.
+QSet<const Quelm::Content *> attachedParts(Quelm::Message &message, const QList<Node> &nodes)
 {
-    Quelm::Message message;
-    if (!parseMessage(arguments.first(), message))
-        return 2;
-    printLine(QLatin1String("signed: ") + yesNo(Quelm::isSigned(&message))
-              + QLatin1String(", encrypted: ") + yesNo(Quelm::isEncrypted(&message))
-              + QLatin1String(", attachments: ") + yesNo(Quelm::hasAttachment(&message))
-              + QLatin1String(", invitation: ") + yesNo(Quelm::hasInvitation(&message)));
-    const Quelm::Content *mainBody = message.mainBodyPart();
-    const QList<Node> nodes = walk(&message);
-    // The parts a reader lists as attachments: those of the message and of
-    // each enclosed message, one walk each. Asking isAttachment() node by
-    // node would search for the message's text part once per node.
     QSet<const Quelm::Content *> attached;
     for (const Node &n : nodes) {
         if (n.content == &message || enclosedMessage(n.content)) {
@@ -103,23 +103,84 @@ int treeCommand(const QStringList &arguments)
             attached.unite(QSet<const Quelm::Content *>(listed.cbegin(), listed.cend()));
         }
     }
+    return attached;
+}
+
+QByteArray charsetOf(const Quelm::Content *c)
+{
+    const auto *ct = c->contentType();
+    return ct && ct->isText() && !ct->isMultipart() ? ct->charset() : QByteArray();
+}
+
+Output treeOf(const Input &input, bool json)
+{
+    Output out;
+    Quelm::Message message;
+    parseInput(input, message);
+    const Quelm::Content *mainBody = message.mainBodyPart();
+    const QList<Node> nodes = walk(&message);
+    const QSet<const Quelm::Content *> attached = attachedParts(message, nodes);
+    const bool isSigned = Quelm::isSigned(&message);
+    const bool isEncrypted = Quelm::isEncrypted(&message);
+    const bool hasAttachment = Quelm::hasAttachment(&message);
+    const bool hasInvitation = Quelm::hasInvitation(&message);
+
+    if (json) {
+        JsonWriter w;
+        w.beginObject();
+        writeSource(w, input);
+        w.member("signed", isSigned).member("encrypted", isEncrypted);
+        w.member("hasAttachment", hasAttachment).member("invitation", hasInvitation);
+        w.key("parts").beginArray();
+        for (const Node &n : nodes) {
+            const Quelm::Content *c = n.content;
+            w.beginObject();
+            w.member("index", n.position).member("depth", qint64(n.depth));
+            w.member("type", mimeTypeOf(c));
+            if (const QByteArray charset = charsetOf(c); !charset.isEmpty())
+                w.member("charset", QString::fromLatin1(charset));
+            if (const auto *cte = c->contentTransferEncoding())
+                w.member("encoding", Quelm::nameForEncoding(cte->encoding()));
+            if (const QString d = dispositionName(c->contentDisposition()); !d.isEmpty())
+                w.member("disposition", d);
+            if (const QString name = fileNameOf(c); !name.isEmpty())
+                w.member("fileName", name);
+            if (c->contents().isEmpty())
+                w.member("size", qint64(c->decodedContent().size()));
+            if (const Quelm::Message *enclosed = enclosedMessage(c)) {
+                w.key("subject");
+                if (const auto *subject = enclosed->subject())
+                    w.value(subject->asUnicodeString());
+                else
+                    w.null();
+                w.key("from");
+                writeMailboxes(w,
+                               enclosed->from() ? enclosed->from()->mailboxes()
+                                                : QList<Quelm::Types::Mailbox>());
+            }
+            w.member("attachment", attached.contains(c)).member("mainBody", c == mainBody);
+            w.endObject();
+        }
+        w.endArray().endObject();
+        out.out = w.data() + '\n';
+        return out;
+    }
+
+    if (input.labelled)
+        out.line(QLatin1String("==> ") + escaped(input.label()) + QLatin1String(" <=="));
+    out.line(QLatin1String("signed: ") + yesNo(isSigned) + QLatin1String(", encrypted: ")
+             + yesNo(isEncrypted) + QLatin1String(", attachments: ") + yesNo(hasAttachment)
+             + QLatin1String(", invitation: ") + yesNo(hasInvitation));
     for (const Node &n : nodes) {
         const Quelm::Content *c = n.content;
-        QString line = QString(n.depth * 2, QLatin1Char(' ')) + n.position;
-        const auto *ct = c->contentType();
-        line += QLatin1Char(' ')
-            + (ct && !ct->isEmpty() ? escaped(QString::fromLatin1(ct->mimeType()))
-                                    : QStringLiteral("text/plain"));
-        if (ct && ct->isText() && !ct->isMultipart())
+        QString line = QString(n.depth * 2, QLatin1Char(' ')) + n.position + QLatin1Char(' ')
+            + escaped(mimeTypeOf(c));
+        if (const auto *ct = c->contentType(); ct && ct->isText() && !ct->isMultipart())
             line += QLatin1String(" charset=") + escaped(QString::fromLatin1(ct->charset()));
         if (const auto *cte = c->contentTransferEncoding())
             line += QLatin1String(" encoding=") + Quelm::nameForEncoding(cte->encoding());
-        if (const auto *cd = c->contentDisposition()) {
-            if (cd->disposition() == Quelm::Headers::DispositionAttachment)
-                line += QLatin1String(" disposition=attachment");
-            else if (cd->disposition() == Quelm::Headers::DispositionInline)
-                line += QLatin1String(" disposition=inline");
-        }
+        if (const QString d = dispositionName(c->contentDisposition()); !d.isEmpty())
+            line += QLatin1String(" disposition=") + d;
         const QString name = fileNameOf(c);
         if (!name.isEmpty())
             line += QLatin1String(" filename=\"") + escaped(name, true) + QLatin1Char('"');
@@ -137,9 +198,23 @@ int treeCommand(const QStringList &arguments)
             line += QLatin1String(" [attachment]");
         if (c == mainBody)
             line += QLatin1String(" [main body]");
-        printLine(line);
+        out.line(line);
     }
-    return 0;
+    if (input.labelled)
+        out.out += '\n';
+    return out;
+}
+
+} // namespace
+
+int treeCommand(const QStringList &arguments)
+{
+    BatchOptions options;
+    QStringList inputs;
+    if (!parseBatchArguments("tree", arguments, true, options, inputs))
+        return 2;
+    return runBatch(options, inputs,
+                    [&options](const Input &input) { return treeOf(input, options.json); });
 }
 
 int catCommand(const QStringList &arguments)
@@ -290,23 +365,23 @@ QString roundTripProblem(const QByteArray &data)
 
 int checkCommand(const QStringList &arguments)
 {
-    int status = 0;
-    for (const QString &path : arguments) {
-        QByteArray data;
-        if (!readMessage(path, data)) {
-            status = 2;
-            continue;
-        }
+    BatchOptions options;
+    QStringList inputs;
+    if (!parseBatchArguments("check", arguments, false, options, inputs))
+        return 2;
+    return runBatch(options, inputs, [](const Input &input) {
+        Output out;
+        const QByteArray data
+            = input.data.contains('\r') ? Quelm::CRLFtoLF(input.data) : input.data;
         const QString problem = roundTripProblem(data);
         if (problem.isEmpty()) {
-            printLine(escaped(path) + QLatin1String(": ok"));
+            out.line(escaped(input.label()) + QLatin1String(": ok"));
         } else {
-            printLine(escaped(path) + QLatin1String(": FAILED: ") + problem);
-            if (status == 0)
-                status = 1;
+            out.line(escaped(input.label()) + QLatin1String(": FAILED: ") + problem);
+            out.status = 1;
         }
-    }
-    return status;
+        return out;
+    });
 }
 
 } // namespace QuelmTool

@@ -22,14 +22,30 @@ bool readAll(QIODevice *device, qint64 maxSize, QByteArray &data, QString *error
 {
     if (!device || !device->isReadable())
         return fail(errorString, QStringLiteral("The device is not open for reading"));
-    data = maxSize < 0 ? device->readAll() : device->read(maxSize + 1);
-    if (maxSize >= 0 && data.size() > maxSize)
-        return fail(errorString,
-                    QStringLiteral("The message is larger than %1 bytes").arg(maxSize));
-    if (auto *file = qobject_cast<QFileDevice *>(device);
-        file && file->error() != QFileDevice::NoError)
-        return fail(errorString, file->errorString());
-    return true;
+    // In pieces, so that neither a large limit nor a device that never ends
+    // sizes an allocation.
+    constexpr qint64 piece = 1 << 20;
+    data.clear();
+    for (;;) {
+        const qint64 want = maxSize >= 0 ? qMin(piece, maxSize - data.size() + 1) : piece;
+        const qsizetype old = data.size();
+        data.resize(old + want);
+        const qint64 got = device->read(data.data() + old, want);
+        if (got < 0) {
+            data.clear();
+            return fail(errorString, device->errorString());
+        }
+        data.resize(old + got);
+        if (maxSize >= 0 && data.size() > maxSize) {
+            data.clear();
+            return fail(errorString,
+                        QStringLiteral("The message is larger than %1 bytes").arg(maxSize));
+        }
+        // A socket or a process may have nothing yet without being at its
+        // end.
+        if (got == 0 && !(device->isSequential() && device->waitForReadyRead(-1)))
+            return true;
+    }
 }
 
 } // namespace
