@@ -387,7 +387,8 @@ void message(QByteArrayView data)
     }
 
     // Frozen, reading the tree leaves the bytes as they were: an input with
-    // a blank line is written back unchanged.
+    // a blank line is written back unchanged, with LF line ends by
+    // encodedContent(), with CR LF ones by encodedContent(true).
     {
         Quelm::Message frozen;
         frozen.setFrozen(true);
@@ -395,11 +396,15 @@ void message(QByteArrayView data)
         frozen.parse();
         readTree(&frozen);
         frozen.assemble();
-        if (input.contains("\n\n"))
-            mustHold(frozen.encodedContent() == input);
-        frozen.parse();
-        if (input.contains("\n\n"))
-            mustHold(frozen.encodedContent() == input);
+        const bool lf = input.contains("\n\n") && !input.contains("\r\n");
+        const bool crlf = input.contains("\r\n\r\n") && input.count('\n') == input.count("\r\n");
+        for (int pass = 0; pass < 2; ++pass) {
+            if (lf)
+                mustHold(frozen.encodedContent() == input);
+            if (crlf)
+                mustHold(frozen.encodedContent(true) == input);
+            frozen.parse();
+        }
     }
 }
 

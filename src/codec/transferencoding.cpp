@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <cstring>
 #include <ctime>
 
 namespace Quelm {
@@ -127,38 +128,98 @@ bool isUsAscii(QStringView s)
 
 namespace {
 
-// s with every needle from first on replaced, in one pass that copies the
-// runs between them.
-QByteArray replaceFrom(const QByteArray &s, qsizetype first, QByteArrayView needle,
-                       QByteArrayView replacement)
+inline const char *findByte(const char *from, const char *end, char c)
 {
-    QByteArray out;
-    const bool grows = replacement.size() > needle.size();
-    out.reserve(s.size() + (grows ? s.size() / 16 + 16 : 0));
-    qsizetype from = 0;
-    for (qsizetype pos = first; pos >= 0; pos = s.indexOf(needle, from)) {
-        out.append(s.constData() + from, pos - from);
-        out.append(replacement);
-        from = pos + needle.size();
-    }
-    out.append(s.constData() + from, s.size() - from);
-    return out;
+    return from < end ? static_cast<const char *>(std::memchr(from, c, size_t(end - from)))
+                      : nullptr;
 }
 
 } // namespace
 
+bool hasCrLf(QByteArrayView s)
+{
+    const char *const end = s.data() + s.size();
+    for (const char *cr = findByte(s.data(), end, '\r'); cr; cr = findByte(cr + 1, end, '\r')) {
+        if (cr + 1 < end && cr[1] == '\n')
+            return true;
+    }
+    return false;
+}
+
+void appendCrLfToLf(QByteArray &out, QByteArrayView s)
+{
+    const char *from = s.data();
+    const char *const end = from + s.size();
+    for (const char *cr = findByte(from, end, '\r'); cr; cr = findByte(cr + 1, end, '\r')) {
+        if (cr + 1 < end && cr[1] == '\n') {
+            out.append(from, cr - from);
+            from = cr + 1; // the LF starts the next run
+        }
+    }
+    out.append(from, end - from);
+}
+
+void appendLfToCrLf(QByteArray &out, QByteArrayView s, bool keepCrLf)
+{
+    const char *from = s.data();
+    const char *const end = from + s.size();
+    for (const char *lf = findByte(from, end, '\n'); lf; lf = findByte(lf + 1, end, '\n')) {
+        if (keepCrLf && lf > s.data() && lf[-1] == '\r')
+            continue;
+        out.append(from, lf - from);
+        out.append("\r\n", 2);
+        from = lf + 1;
+    }
+    out.append(from, end - from);
+}
+
+QByteArray sharedSlice(const QByteArray &s, qsizetype pos, qsizetype length)
+{
+    Q_ASSERT(pos >= 0 && length >= 0 && pos + length <= s.size());
+    if (length == 0)
+        return QByteArray();
+    if (pos == 0 && length == s.size())
+        return s;
+    QByteArray slice = s;
+    QByteArray::DataPointer &dp = slice.data_ptr();
+    if (!dp.d_ptr()) // raw data the caller keeps alive: the slice is raw too
+        return QByteArray::fromRawData(s.constData() + pos, length);
+    // The copy holds a reference on the same block; it only looks at a part
+    // of it. Changing either array detaches it as usual.
+    dp.ptr += pos;
+    dp.size = length;
+    return slice;
+}
+
 QByteArray CRLFtoLF(const QByteArray &s)
 {
-    const qsizetype pos = s.indexOf("\r\n");
-    return pos < 0 ? s : replaceFrom(s, pos, "\r\n", "\n");
+    if (!hasCrLf(s))
+        return s;
+    QByteArray out;
+    out.reserve(s.size());
+    appendCrLfToLf(out, s);
+    return out;
 }
 
 QByteArray LFtoCRLF(const QByteArray &s)
 {
-    const qsizetype pos = s.indexOf('\n');
-    if (pos < 0 || (pos > 0 && s[pos - 1] == '\r'))
+    const char *lf = findByte(s.constData(), s.constData() + s.size(), '\n');
+    if (!lf || (lf > s.constData() && lf[-1] == '\r'))
         return s;
-    return replaceFrom(s, pos, "\n", "\r\n");
+    // Every LF from here on gains a CR, also one that already has one.
+    const qsizetype first = lf - s.constData();
+    QByteArray out;
+    out.reserve(s.size() + s.size() / 16 + 16);
+    out.append(s.constData(), first);
+    const char *from = lf;
+    const char *const end = s.constData() + s.size();
+    for (; lf; lf = findByte(lf + 1, end, '\n')) {
+        out.append(from, lf - from);
+        out.append('\r');
+        from = lf;
+    }
+    out.append(from, end - from);
+    return out;
 }
 
 QByteArray makeUniqueId()

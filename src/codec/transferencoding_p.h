@@ -26,6 +26,20 @@ struct ByteStatistics
     static ByteStatistics fromData(QByteArrayView data);
 };
 
+// Whether s holds a CR LF line end.
+bool hasCrLf(QByteArrayView s);
+// Appends s with every CR LF turned into LF; a CR alone is kept.
+void appendCrLfToLf(QByteArray &out, QByteArrayView s);
+// Appends s with every LF turned into CR LF; with keepCrLf, an LF that has a
+// CR before it is left as it is.
+void appendLfToCrLf(QByteArray &out, QByteArrayView s, bool keepCrLf = false);
+
+// The bytes [pos, pos + length) of s without a copy: the result shares s's
+// block (an empty range gives a null array). Like any QByteArray it detaches
+// when changed; its data is not NUL-terminated, so it must not be handed to
+// functions that read C strings.
+QByteArray sharedSlice(const QByteArray &s, qsizetype pos, qsizetype length);
+
 // A new unique string: a decimal number made of the process id, the time and
 // a random divisor, ".", and ten random characters of [0-9a-vx-zA-Z].
 QByteArray makeUniqueId();

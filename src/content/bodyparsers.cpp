@@ -3,8 +3,11 @@
 #include "bodyparsers_p.h"
 
 #include "headerparsing_p.h"
+#include "transferencoding_p.h"
 
 #include <QMimeDatabase>
+
+#include <cstring>
 
 namespace Quelm {
 
@@ -52,8 +55,8 @@ bool findPieceCount(QByteArrayView text, int &number, int &total)
 
 // ---------------------------------------------------------------- multipart
 
-MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &boundary)
-    : m_source(body), m_delimiter("--" + boundary)
+MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &boundary, bool crlf)
+    : m_source(body), m_delimiter("--" + boundary), m_crlf(crlf)
 {
 }
 
@@ -63,20 +66,40 @@ MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &b
 // closing "--boundary--" may be followed by anything: writers put text there.
 qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
 {
+    const char *const data = m_source.constData();
     const qsizetype size = m_source.size();
-    const char *data = m_source.constData();
-    for (qsizetype pos = from; (pos = m_source.indexOf(m_delimiter, pos)) >= 0; ++pos) {
-        if (pos != 0 && data[pos - 1] != '\n')
+    const qsizetype dlen = m_delimiter.size();
+    for (qsizetype pos = from; pos + dlen <= size;) {
+        const void *hit = memmem(data + pos, size_t(size - pos), m_delimiter.constData(), dlen);
+        if (!hit)
+            return -1;
+        pos = static_cast<const char *>(hit) - data;
+        if (pos != 0 && data[pos - 1] != '\n') {
+            ++pos;
             continue;
-        qsizetype i = pos + m_delimiter.size();
+        }
+        qsizetype i = pos + dlen;
         if (i + 1 < size && data[i] == '-' && data[i + 1] == '-')
             return pos;
         while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r'))
             ++i;
         if (i == size || data[i] == '\n')
             return pos;
+        ++pos;
     }
     return -1;
+}
+
+// The end of the bytes before the delimiter line at pos: the line end before
+// it, LF or CR LF, belongs to the delimiter.
+qsizetype MultipartSplitter::endBefore(qsizetype pos) const
+{
+    if (pos == 0)
+        return 0;
+    --pos;
+    if (pos > 0 && m_source[pos - 1] == '\r' && m_crlf)
+        --pos;
+    return pos;
 }
 
 bool MultipartSplitter::parse()
@@ -92,8 +115,9 @@ bool MultipartSplitter::parse()
     qsizetype pos = nextDelimiter(0);
     if (pos < 0 || isClosing(pos))
         return false;
+    m_lineEndBeforeFirst = pos > 0;
     if (pos >= 2)
-        m_preamble = m_source.left(pos - 1);
+        m_preamble = sharedSlice(m_source, 0, endBefore(pos));
     for (;;) {
         const qsizetype start = afterLineEnd(m_source, pos + dlen);
         if (start < 0)
@@ -101,14 +125,16 @@ bool MultipartSplitter::parse()
         const qsizetype next = nextDelimiter(start);
         if (next < 0) {
             // No closing delimiter: the last part runs to the end.
-            m_parts.append(m_source.mid(start));
+            m_parts.append(sharedSlice(m_source, start, size - start));
             break;
         }
-        m_parts.append(next == start ? QByteArray() : m_source.mid(start, next - 1 - start));
+        const qsizetype partEnd = endBefore(next);
+        m_parts.append(partEnd <= start ? QByteArray()
+                                        : sharedSlice(m_source, start, partEnd - start));
         if (isClosing(next)) {
             const qsizetype epilogueStart = afterLineEnd(m_source, next + dlen + 2);
             if (epilogueStart >= 0)
-                m_epilogue = m_source.mid(epilogueStart);
+                m_epilogue = sharedSlice(m_source, epilogueStart, size - epilogueStart);
             break;
         }
         pos = next;
@@ -117,6 +143,38 @@ bool MultipartSplitter::parse()
 }
 
 // ---------------------------------------------------------------- text scanners
+
+bool mayHoldEncodedFiles(QByteArrayView body)
+{
+    const char *const data = body.data();
+    const qsizetype size = body.size();
+    // One search for "begin ", which both kinds of begin line hold: "begin"
+    // with three digits, or "=ybegin" at a line start.
+    for (qsizetype pos = 0; pos + 6 <= size;) {
+        const void *hit = memmem(data + pos, size_t(size - pos), "begin ", 6);
+        if (!hit)
+            break;
+        pos = static_cast<const char *>(hit) - data;
+        if (pos + 9 <= size && isDigit(data[pos + 6]) && isDigit(data[pos + 7])
+            && isDigit(data[pos + 8]))
+            return true;
+        if (pos >= 2 && data[pos - 2] == '=' && data[pos - 1] == 'y')
+            return true;
+        pos += 6;
+    }
+    // A piece of a split file without its begin line opens with M-lines.
+    int lines = 0;
+    int mLines = 0;
+    for (qsizetype start = 0; start < size && lines - mLines <= 10; ++lines) {
+        if (data[start] == 'M' && ++mLines >= 15)
+            return true;
+        const void *lf = std::memchr(data + start, '\n', size_t(size - start));
+        if (!lf)
+            break;
+        start = static_cast<const char *>(lf) - data + 1;
+    }
+    return false;
+}
 
 EncodedTextScanner::EncodedTextScanner(const QByteArray &source) : m_source(source) { }
 

@@ -17,7 +17,9 @@ namespace Quelm {
 class MultipartSplitter
 {
 public:
-    MultipartSplitter(const QByteArray &body, const QByteArray &boundary);
+    // With crlf, the body was read with CR LF line ends: the CR LF before a
+    // delimiter belongs to it.
+    MultipartSplitter(const QByteArray &body, const QByteArray &boundary, bool crlf = false);
 
     // True when at least one part was found.
     bool parse();
@@ -25,11 +27,15 @@ public:
     const QList<QByteArray> &parts() const { return m_parts; }
     // The bytes before the first delimiter line, without the LF that ends them.
     const QByteArray &preamble() const { return m_preamble; }
+    // Whether a line end stands before the first delimiter line (after the
+    // preamble, or alone).
+    bool lineEndBeforeFirst() const { return m_lineEndBeforeFirst; }
     // The bytes after the line of the closing delimiter.
     const QByteArray &epilogue() const { return m_epilogue; }
 
 private:
     qsizetype nextDelimiter(qsizetype from) const;
+    qsizetype endBefore(qsizetype pos) const;
 
     // Shares the caller's body; const, since indexing a non-const copy would
     // detach it into a copy of the whole body.
@@ -38,7 +44,13 @@ private:
     QByteArray m_preamble;
     QByteArray m_epilogue;
     QList<QByteArray> m_parts;
+    bool m_crlf = false;
+    bool m_lineEndBeforeFirst = false;
 };
+
+// Whether a text body may hold what the uuencode or yEnc scanner takes: one
+// quick pass, so that text without it is not scanned twice.
+bool mayHoldEncodedFiles(QByteArrayView body);
 
 // What the uuencode and yEnc scanners have in common.
 class EncodedTextScanner

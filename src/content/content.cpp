@@ -9,6 +9,7 @@
 #include "headerparsing_p.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
+#include "transferencoding_p.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -24,14 +25,32 @@ void ContentPrivate::clearHeaders()
     qDeleteAll(old);
 }
 
-void ContentPrivate::splitEntity(const QByteArray &s, QByteArray &head, QByteArray &body)
+void ContentPrivate::setEntity(const QByteArray &s)
 {
-    HeaderParsing::extractHeaderAndBody(s, head, body);
-    // A body that begins with LF is stored with one LF more (the head's
-    // blank line does that for an entity with a head), so that it keeps all
-    // its leading LFs when it is written under a head again.
-    if (head.isEmpty() && body.startsWith('\n'))
-        body.prepend('\n');
+    qsizetype headEnd = 0;
+    qsizetype bodyStart = 0;
+    blankLine = findBlankLine(s, headEnd, bodyStart);
+    if (!blankLine)
+        headEnd = bodyStart = s.size();
+    head = CRLFtoLF(sharedSlice(s, 0, headEnd));
+    body = sharedSlice(s, bodyStart, s.size() - bodyStart);
+    crlf = hasCrLf(body);
+}
+
+bool ContentPrivate::isBinary(const Content *q)
+{
+    const auto *cte = q->header<Headers::ContentTransferEncoding>();
+    return cte && cte->encoding() == Headers::EncodingBinary;
+}
+
+QByteArray ContentPrivate::asLf(const QByteArray &bytes) const
+{
+    return crlf ? CRLFtoLF(bytes) : bytes;
+}
+
+QByteArray ContentPrivate::bodyAsLf(const Content *q) const
+{
+    return crlf && !isBinary(q) ? CRLFtoLF(body) : body;
 }
 
 int ContentPrivate::nestingDepth(const Content *q)
@@ -72,7 +91,7 @@ Content::~Content()
 void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
-    ContentPrivate::splitEntity(s, d->head, d->body);
+    d->setEntity(s);
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -91,7 +110,7 @@ void Content::setHead(const QByteArray &h)
 
 QByteArray Content::body() const
 {
-    return d_ptr->body;
+    return d_ptr->bodyAsLf(this);
 }
 
 void Content::setBody(const QByteArray &b)
@@ -99,6 +118,7 @@ void Content::setBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = true;
+    d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -107,12 +127,13 @@ void Content::setEncodedBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = false;
+    d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
 QByteArray Content::preamble() const
 {
-    return d_ptr->preamble;
+    return d_ptr->asLf(d_ptr->preamble);
 }
 
 void Content::setPreamble(const QByteArray &preamble)
@@ -122,7 +143,7 @@ void Content::setPreamble(const QByteArray &preamble)
 
 QByteArray Content::epilogue() const
 {
-    return d_ptr->epilogue;
+    return d_ptr->asLf(d_ptr->epilogue);
 }
 
 void Content::setEpilogue(const QByteArray &epilogue)
@@ -154,6 +175,8 @@ void Content::clear()
     clearContents(true);
     d->head.clear();
     d->body.clear();
+    d->crlf = false;
+    d->blankLine = true;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -449,8 +472,11 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
         return true;
     if (bodyState == BodyState::AsRead) {
         unconvertedBody = body;
+        unconvertedCrlf = crlf;
         bodyState = BodyState::DecodedInPlace;
     }
+    body = bodyAsLf(q);
+    crlf = false;
     if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
         switch (cte->encoding()) {
         case Headers::EncodingQuotedPrintable:
@@ -506,7 +532,7 @@ namespace {
 class ContentWriter
 {
 public:
-    explicit ContentWriter(QByteArray &out) : out(out) { }
+    ContentWriter(QByteArray &out, bool useCrLf) : out(out), useCrLf(useCrLf) { }
 
     // Head, blank line and body.
     void writeContent(const Content *c)
@@ -519,26 +545,16 @@ public:
     // The body as an unfrozen node writes it, whether or not c is frozen.
     void writeBody(const Content *c)
     {
-        levels.append({ c, 0, false, 0, {} });
+        levels.append({ c, false, 0, {} });
         while (!levels.isEmpty())
             step();
     }
 
 private:
-    // The blank line between a head and its body is written only when
-    // neither side brings it; what the body brings is known from its first
-    // one or two bytes (need), so the line waits for them at pos.
-    struct PendingBlankLine
-    {
-        qsizetype pos;
-        qsizetype need;
-        quint32 id;
-    };
     // A node whose body is being written.
     struct Level
     {
         const Content *node;
-        quint32 blankLine; // id of the node's pending blank line, or 0
         bool ownBodyDone = false; // the enclosed message or body bytes
         qsizetype nextPart = 0;
         QByteArray delimiter;
@@ -548,13 +564,24 @@ private:
     {
         const ContentPrivate *d = ContentPrivate::get(c);
         append(d->head);
-        const quint32 blankLine = openBlankLine(d->head);
+        const QByteArray &frozenBody = d->frozenBody();
+        // Exactly one blank line ends the head, so the body is read back as
+        // it is; an entity read without one, with nothing after its head,
+        // is written without one.
+        const bool empty = d->frozen
+            ? frozenBody.isEmpty()
+            : d->body.isEmpty() && d->childContents.isEmpty() && !d->enclosedMessage;
+        if (d->blankLine || !empty) {
+            if (!d->head.isEmpty() && !d->head.endsWith('\n'))
+                append("\n\n");
+            else if (!d->head.endsWith("\n\n"))
+                append("\n");
+        }
         if (d->frozen) {
-            append(d->savedBody.isEmpty() ? d->body : d->savedBody);
-            closeBlankLine(blankLine);
+            appendAsRead(c, frozenBody, d->frozenBodyCrlf());
             return;
         }
-        levels.append({ c, blankLine, false, 0, {} });
+        levels.append({ c, false, 0, {} });
     }
 
     void step()
@@ -574,18 +601,25 @@ private:
             if (level.nextPart == 0) {
                 const auto *ct = q->header<Headers::ContentType>();
                 level.delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
-                append(d->preamble);
+                appendAsRead(q, d->preamble, d->crlf, false);
+                // The blank line after the head begins the body: the first
+                // delimiter line needs a line end before it only after a
+                // preamble.
+                if (d->preamble.isEmpty() && !d->lineEndBeforeParts)
+                    append(QByteArrayView(level.delimiter).sliced(1));
+                else
+                    append(level.delimiter);
+            } else {
+                append(level.delimiter);
             }
-            append(level.delimiter);
             if (level.nextPart < d->childContents.size()) {
                 append("\n");
                 enter(d->childContents.at(level.nextPart++));
                 return;
             }
             append("--\n");
-            append(d->epilogue);
+            appendAsRead(q, d->epilogue, d->crlf, false);
         }
-        closeBlankLine(level.blankLine);
         levels.removeLast();
     }
 
@@ -594,7 +628,7 @@ private:
         const auto *cte = q->header<Headers::ContentTransferEncoding>();
         const auto encoding = cte && d->bodyIsDecoded ? cte->encoding() : Headers::Encoding7Bit;
         if (encoding == Headers::EncodingQuotedPrintable) {
-            append(Tarnel::quotedPrintableEncode(d->body, false));
+            append(Tarnel::quotedPrintableEncode(d->bodyAsLf(q), false));
         } else if (encoding == Headers::EncodingBase64) {
             QByteArray r;
             Tarnel::base64Encode(d->body, r, true);
@@ -603,9 +637,9 @@ private:
         } else if (encoding == Headers::EncodingUuencode) {
             // A uuencoded body decoded in place (or set anew) is encoded
             // again, so that what is written still matches its label.
-            append(Tarnel::uuencode(d->body, uuencodeFileName(q)));
+            append(Tarnel::uuencode(d->bodyAsLf(q), uuencodeFileName(q)));
         } else {
-            append(d->body);
+            appendAsRead(q, d->body, d->crlf);
         }
     }
 
@@ -625,58 +659,38 @@ private:
         return bytes.isEmpty() ? QByteArrayLiteral("file") : bytes;
     }
 
-    // While a blank line waits, bytes go in one at a time until it is
-    // decided, so that adding it moves only the few bytes after it.
+    // Bytes the tree holds with LF line ends.
     void append(QByteArrayView s)
     {
-        settle();
-        while (!pending.isEmpty() && !s.isEmpty()) {
-            out.append(s.front());
-            s = s.sliced(1);
-            settle();
+        if (useCrLf) {
+            appendLfToCrLf(out, s);
+            return;
         }
+        // A line end after a CR that ends the bytes before it is written as
+        // CR LF: a reader takes the pair as the line end and keeps that CR.
+        if (s.startsWith('\n') && out.endsWith('\r'))
+            out.append('\r');
         out.append(s);
     }
 
-    quint32 openBlankLine(const QByteArray &head)
+    // The body, preamble or epilogue of q as stored: bytes read with CR LF
+    // line ends are written with LF ones, or as read for CR LF output; a
+    // binary body is written as it is either way.
+    void appendAsRead(const Content *q, const QByteArray &bytes, bool crlf, bool isBody = true)
     {
-        if (head.endsWith("\n\n"))
-            return 0;
-        settle();
-        pending.append({ out.size(), head.endsWith('\n') ? 1 : 2, ++lastId });
-        return lastId;
-    }
-
-    // The body has ended: a blank line still waiting is decided on the
-    // bytes it has.
-    void closeBlankLine(quint32 id)
-    {
-        if (id && !pending.isEmpty() && pending.last().id == id)
-            decide();
-    }
-
-    // Decides the waiting blank lines that have the bytes they need; an
-    // outer one is decided only after the ones inside its body.
-    void settle()
-    {
-        while (!pending.isEmpty() && out.size() - pending.last().pos >= pending.last().need)
-            decide();
-    }
-
-    void decide()
-    {
-        const PendingBlankLine p = pending.takeLast();
-        const QByteArrayView body = QByteArrayView(out).sliced(p.pos);
-        // After a head that ends with a line end, a body that begins with
-        // one brings the blank line; otherwise it must begin with two.
-        if (!body.startsWith(QByteArrayView("\n\n").first(p.need)))
-            out.insert(p.pos, '\n');
+        if (isBody && ContentPrivate::isBinary(q))
+            out.append(bytes);
+        else if (useCrLf)
+            appendLfToCrLf(out, bytes, crlf);
+        else if (crlf)
+            appendCrLfToLf(out, bytes);
+        else
+            append(bytes);
     }
 
     QByteArray &out;
+    const bool useCrLf;
     QList<Level> levels;
-    QList<PendingBlankLine> pending;
-    quint32 lastId = 0;
 };
 
 } // namespace
@@ -684,15 +698,15 @@ private:
 QByteArray Content::encodedContent(bool useCrLf) const
 {
     QByteArray e;
-    ContentWriter(e).writeContent(this);
-    return useCrLf ? LFtoCRLF(e) : e;
+    ContentWriter(e, useCrLf).writeContent(this);
+    return e;
 }
 
 QByteArray Content::encodedBody() const
 {
     Q_D(const Content);
     if (d->frozen)
-        return d->savedBody.isEmpty() ? d->body : d->savedBody;
+        return d->frozenBodyCrlf() ? CRLFtoLF(d->frozenBody()) : d->frozenBody();
     return d->writeBody(this);
 }
 
@@ -700,7 +714,7 @@ QByteArray ContentPrivate::writeBody(const Content *q) const
 {
     Q_ASSERT(get(q) == this);
     QByteArray r;
-    ContentWriter(r).writeBody(q);
+    ContentWriter(r, false).writeBody(q);
     return r;
 }
 
@@ -711,14 +725,15 @@ QByteArray Content::decodedContent() const
         return {};
     const auto *cte = header<Headers::ContentTransferEncoding>();
     if (!cte || d->bodyIsDecoded)
-        return d->body;
+        return d->bodyAsLf(this);
 
     QByteArray result;
     switch (cte->encoding()) {
     case Headers::EncodingQuotedPrintable:
-        result = Tarnel::quotedPrintableDecode(d->body);
+        result = Tarnel::quotedPrintableDecode(d->bodyAsLf(this));
         break;
     case Headers::EncodingBase64: {
+        // Line ends are outside the alphabet: CRs need no conversion.
         const Tarnel::Codec *codec = Tarnel::Codec::codecForName("base64");
         result.resize(codec->maxDecodedSizeFor(d->body.size(), Tarnel::Codec::NewlineLF));
         const std::unique_ptr<Tarnel::Decoder> decoder(
@@ -730,12 +745,12 @@ QByteArray Content::decodedContent() const
         return result;
     }
     case Headers::EncodingUuencode:
-        Tarnel::uudecode(d->body, result);
+        Tarnel::uudecode(d->bodyAsLf(this), result);
         return result;
     case Headers::EncodingBinary:
         return d->body;
     default:
-        result = d->body;
+        result = d->bodyAsLf(this);
         break;
     }
     if (result.endsWith('\n'))
@@ -743,18 +758,40 @@ QByteArray Content::decodedContent() const
     return result;
 }
 
+QByteArray ContentPrivate::decodedBody(const Content *q) const
+{
+    const QByteArray lf = bodyAsLf(q);
+    if (bodyIsDecoded)
+        return lf;
+    if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
+        switch (cte->encoding()) {
+        case Headers::EncodingQuotedPrintable:
+            return Tarnel::quotedPrintableDecode(lf);
+        case Headers::EncodingUuencode:
+            return Tarnel::uudecode(lf);
+        case Headers::EncodingBase64:
+            return Tarnel::base64Decode(lf);
+        default:
+            break;
+        }
+    }
+    return lf;
+}
+
 QString Content::decodedText(DecodedTextTrimOption trim) const
 {
     Q_D(const Content);
-    if (!d_ptr->decodeBodyForText(this))
+    // Reading changes nothing, so several threads may read one tree.
+    if (!ContentPrivate::isTextLike(this))
         return {};
+    const QByteArray bytes = d->decodedBody(this);
 
     QStringDecoder decoder;
     if (const auto *ct = header<Headers::ContentType>())
         decoder = QStringDecoder(ct->charset().constData());
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringConverter::System);
-    QString text = decoder.decode(d->body);
+    QString text = decoder.decode(bytes);
 
     switch (trim) {
     case TrimOneNewline:
@@ -792,6 +829,7 @@ void Content::fromUnicodeString(const QString &s)
     }
     d->body = encoder.encode(s);
     d->bodyIsDecoded = true;
+    d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -811,6 +849,7 @@ void Content::changeEncoding(Headers::contentEncoding e)
     QByteArray encoded;
     Tarnel::base64Encode(decodedContent(), encoded, true);
     d->body = encoded;
+    d->crlf = false;
     cte->setEncoding(Headers::EncodingBase64);
     d->bodyIsDecoded = false;
 }

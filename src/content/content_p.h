@@ -25,8 +25,23 @@ public:
     static ContentPrivate *get(Content *q) { return q->d_func(); }
     static const ContentPrivate *get(const Content *q) { return q->d_func(); }
 
-    // Splits an entity into head and body at its first blank line.
-    static void splitEntity(const QByteArray &s, QByteArray &head, QByteArray &body);
+    // Sets head and body from an entity: the head with LF line ends, the
+    // body exactly as it follows the blank line, shared with s.
+    void setEntity(const QByteArray &s);
+    // Whether the Content-Transfer-Encoding says binary: such a body keeps
+    // its bytes, CRs included.
+    static bool isBinary(const Content *q);
+    // bytes (the body, preamble or epilogue) with LF line ends, as the tree
+    // shows them; bytes read with CR LF line ends are converted.
+    QByteArray asLf(const QByteArray &bytes) const;
+    // What a frozen node writes as its body, and whether it has CR LF line ends.
+    const QByteArray &frozenBody() const { return savedBody.isEmpty() ? body : savedBody; }
+    bool frozenBodyCrlf() const { return savedBody.isEmpty() ? crlf : savedCrlf; }
+    // The body with LF line ends, unless it is binary.
+    QByteArray bodyAsLf(const Content *q) const;
+    // The body with its transfer encoding undone, the node unchanged; for
+    // decodedText(), which keeps a final LF.
+    QByteArray decodedBody(const Content *q) const;
     // Deletes the header objects and empties the list.
     void clearHeaders();
     // The number of ancestors of q, counted up to MaxContentNestingDepth.
@@ -65,6 +80,17 @@ public:
     bool frozen = false;
     bool enclosed = false; // an enclosed message, owned by its shared pointers
     bool bodyIsDecoded = true;
+    // Body, preamble and epilogue are bytes as read with CR LF line ends
+    // (some or all); they are shown and written with LF line ends, and with
+    // encodedContent(true) as read.
+    bool crlf = false;
+    // False when the entity as read had no blank line after its head: with
+    // nothing after the head, none is written.
+    bool blankLine = true;
+    bool savedCrlf = false; // crlf for savedBody
+    // A multipart body read with a line end before its first delimiter line
+    // though its preamble is empty.
+    bool lineEndBeforeParts = false;
 
     // What became of the body since the last parse, so a later parse can
     // start from the same bytes: left as read, moved into the sub-contents,
@@ -76,6 +102,7 @@ public:
     // The text a converted node was read from, or the encoded body of a node
     // decoded in place.
     QByteArray unconvertedBody;
+    bool unconvertedCrlf = false;
     QByteArray convertedBoundary; // kept so converting again gives the same tree
     QByteArray headAtParse; // the head the last parse read
 };

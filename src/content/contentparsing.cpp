@@ -5,6 +5,7 @@
 #include "content_p.h"
 #include "headerparsing_p.h"
 #include "mimeheaders.h"
+#include "tarnel_p.h"
 #include "transferencoding.h"
 
 namespace Quelm {
@@ -39,6 +40,16 @@ Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &
     return child;
 }
 
+// The file's bytes, exactly, whatever type its name gives it: base64 keeps
+// them, and a text type gets no line end added by decoding as text.
+void setFileBody(Content *child, const QByteArray &file)
+{
+    child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBase64);
+    QByteArray encoded;
+    Tarnel::base64Encode(file, encoded, true);
+    child->setEncodedBody(encoded);
+}
+
 } // namespace
 
 void ContentPrivate::restoreBodyForReparse(Content *q)
@@ -52,9 +63,11 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         // rebuilt one gets the body encoded as its header objects say.
         if (head == headAtParse) {
             body = unconvertedBody;
+            crlf = unconvertedCrlf;
             bodyIsDecoded = false;
         } else {
             body = writeBody(q);
+            crlf = false;
         }
         return;
     }
@@ -68,10 +81,13 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     }
     if (!body.isEmpty() || (childContents.isEmpty() && !enclosedMessage))
         return;
-    if (frozen && !savedBody.isEmpty())
+    if (frozen && !savedBody.isEmpty()) {
         body = savedBody;
-    else
+        crlf = savedCrlf;
+    } else {
         body = writeBody(q);
+        crlf = false;
+    }
 }
 
 bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
@@ -81,11 +97,12 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
         return false;
     QList<QByteArray> parts;
     {
-        MultipartSplitter splitter(body, boundary);
+        MultipartSplitter splitter(body, boundary, crlf);
         if (!splitter.parse())
             return false;
         preamble = splitter.preamble();
         epilogue = splitter.epilogue();
+        lineEndBeforeParts = splitter.lineEndBeforeFirst();
         parts = splitter.parts(); // shared; the splitter's copies go with it
     }
     body.clear();
@@ -95,7 +112,7 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
     for (QByteArray &part : parts) {
         auto *child = new Content(q);
         ContentPrivate *cd = child->d_ptr;
-        splitEntity(part, cd->head, cd->body);
+        cd->setEntity(part);
         part = QByteArray();
         cd->frozen = frozen;
         childContents.append(child);
@@ -142,12 +159,11 @@ bool ContentPrivate::convertUuencoded(Content *q)
     const qsizetype count = scanner.blocks().size();
     for (qsizetype i = 0; i < count; ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
-        child->header<Headers::ContentTransferEncoding>(true)->setEncoding(
-            Headers::EncodingUuencode);
         // With several files each child gets its own block, begin and end
         // lines included; the decoder would otherwise always find the first.
-        child->setEncodedBody(count == 1 ? unconvertedBody : scanner.fileText(i));
-        child->changeEncoding(Headers::EncodingBase64);
+        QByteArray file;
+        Tarnel::uudecode(count == 1 ? unconvertedBody : scanner.fileText(i), file);
+        setFileBody(child, file);
     }
     return true;
 }
@@ -174,9 +190,7 @@ bool ContentPrivate::convertYenc(Content *q)
     addTextChild(q, scanner.nonEncodedText());
     for (qsizetype i = 0; i < scanner.blocks().size(); ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
-        child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBinary);
-        child->setBody(scanner.blocks().at(i));
-        child->changeEncoding(Headers::EncodingBase64);
+        setFileBody(child, scanner.blocks().at(i));
     }
     return true;
 }
@@ -192,8 +206,10 @@ void Content::parse()
         d->bodyIsDecoded
             = cte->encoding() == Headers::Encoding7Bit || cte->encoding() == Headers::Encoding8Bit;
     }
-    if (d->frozen)
+    if (d->frozen) {
         d->savedBody = d->body;
+        d->savedCrlf = d->crlf;
+    }
     clearContents(true);
     d->unconvertedBody = QByteArray();
     d->headAtParse = d->head;
@@ -213,6 +229,13 @@ void Content::parse()
     }
 
     if (ct->isMediatype("text")) {
+        if (!mayHoldEncodedFiles(d->body))
+            return;
+        // The scanners read LF line ends.
+        if (d->crlf && !ContentPrivate::isBinary(this)) {
+            d->body = CRLFtoLF(d->body);
+            d->crlf = false;
+        }
         if (!d->convertUuencoded(this))
             d->convertYenc(this);
         return;

@@ -106,7 +106,7 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
         return;
     const auto message = QSharedPointer<Message>::create();
     ContentPrivate *md = get(message.data());
-    splitEntity(body, md->head, md->body);
+    md->setEntity(body);
     md->frozen = frozen;
     md->enclosed = true;
     // The parent is set before the message is parsed, so that its depth

@@ -5,6 +5,8 @@
 #include "headerparsing_p.h"
 
 #include "headerbase.h"
+#include "transferencoding.h"
+#include "transferencoding_p.h"
 #include "unstructured.h"
 
 #include <cstring>
@@ -52,23 +54,14 @@ void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteAr
 {
     header.clear();
     body.clear();
-    if (content.isEmpty())
-        return;
-    if (content.front() == '\n') {
-        body = content.mid(1);
-        return;
-    }
-    const qsizetype blank = content.indexOf("\n\n");
-    if (blank < 0) {
-        header = content;
+    qsizetype headEnd = 0;
+    qsizetype bodyStart = 0;
+    if (!findBlankLine(content, headEnd, bodyStart)) {
+        header = CRLFtoLF(content);
         return;
     }
-    header = content.left(blank + 1);
-    body = content.mid(blank + 2);
-    // A body that begins with blank lines keeps one more LF, which assembling
-    // takes off again when it joins head and body.
-    if (body.startsWith('\n'))
-        body.prepend('\n');
+    header = CRLFtoLF(sharedSlice(content, 0, headEnd));
+    body = sharedSlice(content, bodyStart, content.size() - bodyStart);
 }
 
 std::unique_ptr<Headers::Base> parseNextHeader(QByteArrayView &head)
@@ -83,6 +76,33 @@ std::unique_ptr<Headers::Base> parseNextHeader(QByteArrayView &head)
 }
 
 } // namespace HeaderParsing
+
+bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
+{
+    const char *const data = s.data();
+    const qsizetype size = s.size();
+    // The blank line after the last LF seen (or at the start): LF or CR LF.
+    auto blankAt = [&](qsizetype pos) -> qsizetype {
+        if (pos < size && data[pos] == '\n')
+            return pos + 1;
+        if (pos + 1 < size && data[pos] == '\r' && data[pos + 1] == '\n')
+            return pos + 2;
+        return -1;
+    };
+    qsizetype lineStart = 0;
+    for (;;) {
+        const qsizetype after = blankAt(lineStart);
+        if (after >= 0) {
+            headEnd = lineStart;
+            bodyStart = after;
+            return true;
+        }
+        const char *lf = findLF(data + lineStart, data + size);
+        if (!lf)
+            return false;
+        lineStart = lf - data + 1;
+    }
+}
 
 QList<Headers::Base *> parseHeaderList(const QByteArray &head)
 {

@@ -29,7 +29,11 @@ QUELM_EXPORT bool parseAtom(const char *&cursor, const char *end, QByteArrayView
 /** Skips white space and complete comments. */
 QUELM_EXPORT void eatCFWS(const char *&cursor, const char *end, bool isCRLF);
 
-/** Splits an entity into its header block and body at the first blank line. */
+/**
+ * Splits an entity into its header block and body at the first blank line
+ * (LF or CR LF line ends). The header block gets LF line ends; the body is
+ * every byte after the blank line, exactly.
+ */
 QUELM_EXPORT void extractHeaderAndBody(const QByteArray &content, QByteArray &header,
                                        QByteArray &body);
 /**

@@ -50,6 +50,11 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
 void quoteSpecials(QByteArray &text, bool force);
 void quoteSpecials(QString &text, bool force);
 
+// Where an entity's head ends: headEnd is one past the LF of its last header
+// line (0 when the entity begins with a blank line), bodyStart one past the
+// blank line after it, LF or CR LF. False when there is no blank line.
+bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart);
+
 // Header block walking, unfolding and folding (LF line ends).
 QList<Headers::Base *> parseHeaderList(const QByteArray &head);
 Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end);

@@ -56,7 +56,7 @@ private Q_SLOTS:
     void decodedTextTrim();
     void decodedTextCharset_data();
     void decodedTextCharset();
-    void decodedTextDecodesInPlace();
+    void decodedTextLeavesNodeAlone();
     void decodedTextOfNonText();
     void uuencodedTextWrittenBack();
     void fromUnicodeString_data();
@@ -76,12 +76,14 @@ void tst_ContentEncoding::encodedContentSeparator_data()
     QTest::addColumn<QByteArray>("crlf");
     QTest::newRow("plain") << QByteArray("A: b\n") << QByteArray("body\n")
                            << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\r\n\r\nbody\r\n");
-    QTest::newRow("body brings blank line")
-        << QByteArray("A: b\n") << QByteArray("\n\nbody") << QByteArray("A: b\n\n\nbody")
-        << QByteArray("A: b\r\n\r\n\r\nbody");
+    // The blank line after the head is always written: a body that begins
+    // with empty lines keeps them all.
+    QTest::newRow("body begins with two LFs")
+        << QByteArray("A: b\n") << QByteArray("\n\nbody") << QByteArray("A: b\n\n\n\nbody")
+        << QByteArray("A: b\r\n\r\n\r\n\r\nbody");
     QTest::newRow("body begins with LF")
-        << QByteArray("A: b\n") << QByteArray("\nbody") << QByteArray("A: b\n\nbody")
-        << QByteArray("A: b\r\n\r\nbody");
+        << QByteArray("A: b\n") << QByteArray("\nbody") << QByteArray("A: b\n\n\nbody")
+        << QByteArray("A: b\r\n\r\n\r\nbody");
     QTest::newRow("head brings blank line")
         << QByteArray("A: b\n\n") << QByteArray("body") << QByteArray("A: b\n\nbody")
         << QByteArray("A: b\r\n\r\nbody");
@@ -335,20 +337,20 @@ void tst_ContentEncoding::decodedTextCharset()
     QCOMPARE(c->decodedText(), expected);
 }
 
-void tst_ContentEncoding::decodedTextDecodesInPlace()
+void tst_ContentEncoding::decodedTextLeavesNodeAlone()
 {
+    // Reading the text changes nothing: the body stays encoded and is
+    // written as it was.
     auto c = makeNode("text/plain", Headers::EncodingBase64, "aMOpbGxv", true);
     QCOMPARE(c->decodedText(), QStringLiteral("h\u00e9llo"));
-    // The body is decoded in place and ends in LF; the header stays, so the
-    // body leaves base64-encoded again.
-    QVERIFY(isDecoded(c.get()));
-    QCOMPARE(c->body(), QByteArray("h\xc3\xa9llo\n"));
+    QVERIFY(!isDecoded(c.get()));
+    QCOMPARE(c->body(), QByteArray("aMOpbGxv"));
     QCOMPARE(c->header<Headers::ContentTransferEncoding>()->encoding(), Headers::EncodingBase64);
-    QCOMPARE(c->encodedBody(), QByteArray("aMOpbGxvCg==\n"));
+    QCOMPARE(c->encodedBody(), QByteArray("aMOpbGxv"));
 
     auto qp = makeNode("text/plain", Headers::EncodingQuotedPrintable, "a=3Db", true);
     QCOMPARE(qp->decodedText(), QStringLiteral("a=b"));
-    QCOMPARE(qp->body(), QByteArray("a=b\n"));
+    QCOMPARE(qp->body(), QByteArray("a=3Db"));
 
     // A node without Content-Type counts as text.
     auto bare = makeNode({}, Headers::EncodingQuotedPrintable, "x=41", true);

@@ -548,7 +548,8 @@ void tst_ContentParsing::deepHandBuiltChainOnSmallStack()
             .arg(QString::fromLatin1(a.sliced(i).first(qMin<qsizetype>(40, a.size() - i))));
     };
     QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
-    const QByteArrayView expectedBody = QByteArrayView(expected).sliced(headOf(0).size());
+    // The body begins after the blank line that ends the head.
+    const QByteArrayView expectedBody = QByteArrayView(expected).sliced(headOf(0).size() + 1);
     QVERIFY2(body == expectedBody, qPrintable(firstDifference(body, expectedBody)));
     QCOMPARE(size, stored);
 }

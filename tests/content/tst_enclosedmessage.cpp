@@ -241,30 +241,30 @@ void tst_EnclosedMessage::blankLineAcrossLevels_data()
     QTest::addColumn<int>("levels");
     QTest::addColumn<QByteArray>("written");
 
-    // Whether the blank line after a head is written depends on the first
-    // bytes of the body, which an enclosed message with a short head takes
-    // from its own body, one level down or more.
-    QTest::newRow("inner blank line serves the outer head")
-        << QByteArray("A: b\n") << QByteArray() << QByteArray("x\n") << 1
-        << QByteArray("A: b\n\nx\n");
-    QTest::newRow("outer head without line end, body brings two")
+    // Every head, at every level, is followed by exactly one blank line (a
+    // head without a line end gets one first), whatever the body begins
+    // with, so each body reads back as it was.
+    QTest::newRow("empty inner head") << QByteArray("A: b\n") << QByteArray() << QByteArray("x\n")
+                                      << 1 << QByteArray("A: b\n\n\nx\n");
+    QTest::newRow("outer head without line end, body of two LFs")
         << QByteArray("A: b") << QByteArray() << QByteArray("\n\nx") << 1
-        << QByteArray("A: b\n\nx");
-    QTest::newRow("outer head without line end, inner brings one")
-        << QByteArray("A: b") << QByteArray() << QByteArray("x") << 1 << QByteArray("A: b\n\nx");
+        << QByteArray("A: b\n\n\n\n\nx");
+    QTest::newRow("outer head without line end")
+        << QByteArray("A: b") << QByteArray() << QByteArray("x") << 1 << QByteArray("A: b\n\n\nx");
     QTest::newRow("nothing but blank lines")
         << QByteArray() << QByteArray() << QByteArray() << 1 << QByteArray("\n\n");
     QTest::newRow("nothing but blank lines, two levels")
-        << QByteArray() << QByteArray() << QByteArray() << 2 << QByteArray("\n\n");
+        << QByteArray() << QByteArray() << QByteArray() << 2 << QByteArray("\n\n\n");
     QTest::newRow("empty heads, two levels")
-        << QByteArray() << QByteArray() << QByteArray("x") << 2 << QByteArray("\n\nx");
+        << QByteArray() << QByteArray() << QByteArray("x") << 2 << QByteArray("\n\n\nx");
     QTest::newRow("heads at every level")
         << QByteArray("A: b\n") << QByteArray("B: c\n") << QByteArray("\ny") << 2
-        << QByteArray("A: b\n\nB: c\n\nB: c\n\ny");
+        << QByteArray("A: b\n\nB: c\n\nB: c\n\n\ny");
     QTest::newRow("body of one line end, two levels")
-        << QByteArray("A") << QByteArray() << QByteArray("\n") << 2 << QByteArray("A\n\n");
+        << QByteArray("A") << QByteArray() << QByteArray("\n") << 2 << QByteArray("A\n\n\n\n\n");
     QTest::newRow("one-byte heads without line ends")
-        << QByteArray("A") << QByteArray("B") << QByteArray("\nx") << 1 << QByteArray("A\nB\n\nx");
+        << QByteArray("A") << QByteArray("B") << QByteArray("\nx") << 1
+        << QByteArray("A\n\nB\n\n\nx");
 }
 
 void tst_EnclosedMessage::blankLineAcrossLevels()

@@ -89,9 +89,15 @@ void tst_HeaderBlock::extractHeaderAndBody_data()
     QTest::newRow("head and body")
         << QByteArray("A: b\nC: d\n\nbody\n") << QByteArray("A: b\nC: d\n") << QByteArray("body\n");
     QTest::newRow("body starts blank")
-        << QByteArray("A: b\n\n\ntext") << QByteArray("A: b\n") << QByteArray("\n\ntext");
-    QTest::newRow("CR LF not split")
-        << QByteArray("A: b\r\n\r\nbody") << QByteArray("A: b\r\n\r\nbody") << QByteArray();
+        << QByteArray("A: b\n\n\ntext") << QByteArray("A: b\n") << QByteArray("\ntext");
+    QTest::newRow("CR LF") << QByteArray("A: b\r\nC: d\r\n\r\n\r\nbody\r\n")
+                           << QByteArray("A: b\nC: d\n") << QByteArray("\r\nbody\r\n");
+    QTest::newRow("CR LF head, LF blank line")
+        << QByteArray("A: b\r\n\nbody") << QByteArray("A: b\n") << QByteArray("body");
+    QTest::newRow("starts with CR LF")
+        << QByteArray("\r\nA: b\r\n") << QByteArray() << QByteArray("A: b\r\n");
+    QTest::newRow("CR inside a line is no line end")
+        << QByteArray("A: b\r\rc\n\nd") << QByteArray("A: b\r\rc\n") << QByteArray("d");
 }
 
 void tst_HeaderBlock::extractHeaderAndBody()
