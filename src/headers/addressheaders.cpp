@@ -24,22 +24,41 @@ bool makeMailbox(const QByteArray &address, const QString &name, Types::Mailbox 
     return true;
 }
 
-QString displayNameOf(const Types::Mailbox &mailbox)
-{
-    return mailbox.hasName() ? mailbox.name() : QString::fromUtf8(mailbox.address());
-}
+// MailboxList and AddressList present the same interface over the mailboxes
+// they hold (a list of its own, or the members of every entry); what they
+// share is written once, below, over that list.
 
-// The mailboxes written one after the other, each followed by ", ", and the
-// last separator removed.
-QByteArray joinMailboxes(QByteArray rv, const QList<Types::Mailbox> &mailboxes,
-                         const QByteArray &charset)
+// The mailboxes separated by ", ", after the header's name when asked.
+QByteArray writeMailboxes(const Base *header, bool withHeaderType,
+                          const QList<Types::Mailbox> &mailboxes)
 {
+    QByteArray rv = withHeaderType ? header->typeIntro() : QByteArray();
+    const QByteArray charset = header->rfc2047Charset();
     for (const Types::Mailbox &mailbox : mailboxes) {
         rv += mailbox.as7BitString(charset);
         rv += ", ";
     }
     if (!mailboxes.isEmpty())
         rv.chop(2);
+    return rv;
+}
+
+QList<QByteArray> addressesOf(const QList<Types::Mailbox> &mailboxes)
+{
+    QList<QByteArray> rv;
+    rv.reserve(mailboxes.size());
+    for (const Types::Mailbox &mailbox : mailboxes)
+        rv.append(mailbox.address());
+    return rv;
+}
+
+// The display name of each mailbox, or its address when it has none.
+QStringList displayNamesOf(const QList<Types::Mailbox> &mailboxes)
+{
+    QStringList rv;
+    rv.reserve(mailboxes.size());
+    for (const Types::Mailbox &mailbox : mailboxes)
+        rv.append(mailbox.hasName() ? mailbox.name() : QString::fromUtf8(mailbox.address()));
     return rv;
 }
 
@@ -68,8 +87,7 @@ QByteArray MailboxList::as7BitString(bool withHeaderType) const
     Q_D(const MailboxList);
     if (isEmpty())
         return QByteArray();
-    return joinMailboxes(withHeaderType ? typeIntro() : QByteArray(), d->mailboxList,
-                         rfc2047Charset());
+    return writeMailboxes(this, withHeaderType, d->mailboxList);
 }
 
 void MailboxList::fromUnicodeString(const QString &s)
@@ -114,30 +132,21 @@ void MailboxList::addAddress(const Types::Mailbox &mailbox)
 
 void MailboxList::addAddress(const QByteArray &address, const QString &name)
 {
-    Q_D(MailboxList);
     Types::Mailbox mailbox;
     if (makeMailbox(address, name, mailbox))
-        d->mailboxList.append(mailbox);
+        addAddress(mailbox);
 }
 
 QList<QByteArray> MailboxList::addresses() const
 {
     Q_D(const MailboxList);
-    QList<QByteArray> rv;
-    rv.reserve(d->mailboxList.size());
-    for (const Types::Mailbox &mailbox : d->mailboxList)
-        rv.append(mailbox.address());
-    return rv;
+    return addressesOf(d->mailboxList);
 }
 
 QStringList MailboxList::displayNames() const
 {
     Q_D(const MailboxList);
-    QStringList rv;
-    rv.reserve(d->mailboxList.size());
-    for (const Types::Mailbox &mailbox : d->mailboxList)
-        rv.append(displayNameOf(mailbox));
-    return rv;
+    return displayNamesOf(d->mailboxList);
 }
 
 QString MailboxList::displayString() const
@@ -230,8 +239,7 @@ QByteArray AddressList::as7BitString(bool withHeaderType) const
     if (d->addressList.isEmpty())
         return QByteArray();
     // Groups are written as their members.
-    return joinMailboxes(withHeaderType ? typeIntro() : QByteArray(), mailboxes(),
-                         rfc2047Charset());
+    return writeMailboxes(this, withHeaderType, mailboxes());
 }
 
 void AddressList::fromUnicodeString(const QString &s)
@@ -276,18 +284,12 @@ void AddressList::addAddress(const QByteArray &address, const QString &name)
 
 QList<QByteArray> AddressList::addresses() const
 {
-    QList<QByteArray> rv;
-    for (const Types::Mailbox &mailbox : mailboxes())
-        rv.append(mailbox.address());
-    return rv;
+    return addressesOf(mailboxes());
 }
 
 QStringList AddressList::displayNames() const
 {
-    QStringList rv;
-    for (const Types::Mailbox &mailbox : mailboxes())
-        rv.append(displayNameOf(mailbox));
-    return rv;
+    return displayNamesOf(mailboxes());
 }
 
 QString AddressList::displayString() const
