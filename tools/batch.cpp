@@ -61,7 +61,7 @@ bool parseBatchArguments(const char *command, const QStringList &arguments, bool
                    || a == QLatin1String("--mbox")) {
             if (i + 1 >= arguments.size())
                 return usage("an option lacks its value");
-            const QString v = arguments.at(++i);
+            const QString &v = arguments.at(++i);
             if (a == QLatin1String("--mbox")) {
                 if (v == QLatin1String("mboxrd"))
                     options.quoting = Quelm::MboxReader::MboxRd;
@@ -121,12 +121,13 @@ public:
         if (!m_enabled || m_timer.elapsed() < 1000 || m_timer.elapsed() - m_lastShown < 200)
             return;
         m_lastShown = m_timer.elapsed();
-        std::fprintf(stderr, "\rquelm: %llu messages, %.1f s", m_count,
+        std::fflush(stdout);
+        std::fprintf(stderr, "\rquelm: messages: %llu (%.1f s)", m_count,
                      double(m_timer.elapsed()) / 1000.0);
         std::fflush(stderr);
         m_shown = true;
     }
-    // Removes the line before anything else is written to standard error.
+    // Removes the line before anything else is written to the terminal.
     void clear()
     {
         if (m_shown)
@@ -233,10 +234,10 @@ private:
 
     void print(const Output &out)
     {
+        m_progress.clear();
         if (!out.out.isEmpty())
             std::fwrite(out.out.constData(), 1, size_t(out.out.size()), stdout);
         if (!out.err.isEmpty()) {
-            m_progress.clear();
             std::fflush(stdout);
             std::fwrite(out.err.constData(), 1, size_t(out.err.size()), stderr);
         }

@@ -173,8 +173,8 @@ Output treeOf(const Input &input, bool json)
              + QLatin1String(", invitation: ") + yesNo(hasInvitation));
     for (const Node &n : nodes) {
         const Quelm::Content *c = n.content;
-        QString line = QString(n.depth * 2, QLatin1Char(' ')) + n.position + QLatin1Char(' ')
-            + escaped(mimeTypeOf(c));
+        QString line = QString(qsizetype(n.depth) * 2, QLatin1Char(' ')) + n.position
+            + QLatin1Char(' ') + escaped(mimeTypeOf(c));
         if (const auto *ct = c->contentType(); ct && ct->isText() && !ct->isMultipart())
             line += QLatin1String(" charset=") + escaped(QString::fromLatin1(ct->charset()));
         if (const auto *cte = c->contentTransferEncoding())

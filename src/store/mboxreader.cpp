@@ -8,7 +8,7 @@ namespace Quelm {
 
 namespace {
 
-constexpr qsizetype readChunk = 256 * 1024;
+constexpr qsizetype readChunk = qsizetype(256) * 1024;
 
 bool isDigit(char c)
 {

@@ -282,7 +282,7 @@ void tst_MboxReader::largeMboxInBoundedMemory()
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         qint64 written = 0;
-        for (int i = 0; written < 100 * 1024 * 1024; ++i) {
+        for (int i = 0; written < qint64(100) * 1024 * 1024; ++i) {
             QByteArray m = generatedMessage(i);
             largest = qMax(largest, m.size());
             offsets << written;
@@ -309,7 +309,7 @@ void tst_MboxReader::largeMboxInBoundedMemory()
         const QByteArray data = reader.data();
         largestHeld = qMax(largestHeld, data.capacity());
         QCOMPARE(reader.offset(), offsets.value(count));
-        if (count % 997 == 0 || data.size() > 1024 * 1024) {
+        if (count % 997 == 0 || data.size() > qsizetype(1024) * 1024) {
             // Written with ">>From", read back with one '>' less.
             QCOMPARE(data, generatedMessage(count));
         }
@@ -326,7 +326,7 @@ void tst_MboxReader::largeMboxInBoundedMemory()
     qInfo("peak memory not measured: the address sanitizer keeps freed memory");
 #else
     const long grownKiB = peakResidentKiB() - peakBefore;
-    QVERIFY2(grownKiB < 4 * largest / 1024 + 8 * 1024,
+    QVERIFY2(grownKiB < 4 * largest / 1024 + qsizetype(8) * 1024,
              qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grownKiB)));
 #endif
 }

@@ -186,3 +186,7 @@ foreach(job "index|200" "check|200" "tree|" "headers|")
         -P ${CMAKE_CURRENT_LIST_DIR}/jobs_test.cmake)
     set_tests_properties(tool_jobs_${cmd} PROPERTIES FIXTURES_REQUIRED tool_inputs)
 endforeach()
+
+add_test(NAME tool_progress COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
+    -DMBOX=${QUELM_SAMPLES}/archive.mbox -DFIRST=313 -P ${CMAKE_CURRENT_LIST_DIR}/progress_test.cmake)
+set_tests_properties(tool_progress PROPERTIES SKIP_RETURN_CODE 77)
