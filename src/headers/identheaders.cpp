@@ -77,7 +77,7 @@ bool readIdentifiers(const char *&cursor, const char *end, bool isCRLF, bool bar
                      Add add)
 {
     bool clean = true;
-    const bool bracketed = memchr(cursor, '<', end - cursor) != nullptr;
+    const bool bracketed = cursor != end && memchr(cursor, '<', end - cursor) != nullptr;
     while (cursor != end) {
         eatCFWS(cursor, end, isCRLF);
         if (cursor == end)

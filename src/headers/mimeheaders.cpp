@@ -212,7 +212,9 @@ bool ContentType::parse(const char *&cursor, const char *end, bool isCRLF)
     // next ";": the node defaults to text/plain, but keeps the charset and
     // file name the sender gave.
     const auto keepParameters = [&] {
-        const char *semicolon = static_cast<const char *>(memchr(cursor, ';', end - cursor));
+        const char *semicolon = cursor == end
+            ? nullptr
+            : static_cast<const char *>(memchr(cursor, ';', end - cursor));
         if (semicolon) {
             cursor = semicolon + 1;
             Parametrized::parse(cursor, end, isCRLF);

@@ -415,7 +415,8 @@ const char *memberEnd(const char *from, const char *end, bool &plain)
             return end;
         plain = true;
     }
-    const char *comma = static_cast<const char *>(memchr(from, ',', end - from));
+    const char *comma
+        = from == end ? nullptr : static_cast<const char *>(memchr(from, ',', end - from));
     return comma ? comma : end;
 }
 
@@ -439,9 +440,15 @@ bool parseAddressList(const char *&cursor, const char *end, QList<Types::Address
     bool complete = true;
     bool plain = false;
     while (cursor != end) {
-        // Separators, also stray ";", between addresses.
+        // Separators, also stray ";", between addresses. Once members are
+        // read alone, comments are left to the member's own bounds.
         for (;;) {
-            eatCFWS(cursor, end, isCRLF);
+            if (complete)
+                eatCFWS(cursor, end, isCRLF);
+            else
+                while (cursor != end
+                       && (*cursor == ' ' || *cursor == '\t' || *cursor == '\r' || *cursor == '\n'))
+                    ++cursor;
             if (cursor == end)
                 return complete;
             if (*cursor != ',' && *cursor != ';')

@@ -82,7 +82,7 @@ bool sectionLess(QByteArrayView a, QByteArrayView b)
 void appendPlain(QString &value, const RawParameterValue &raw)
 {
     if (!raw.token.isNull())
-        value += QString::fromLatin1(raw.token);
+        appendHeaderText(value, raw.token);
     else
         value += raw.quoted;
 }
@@ -112,6 +112,13 @@ struct ListDecoder
         } else if (e.extended) {
             decodeRFC2231Value(codec, decoder, false, value, raw.token, charset);
             return;
+        } else if (raw.unquotedText && raw.token.contains("=?")) {
+            // Encoded words in an unquoted value ("name==?utf-8?B?...?=").
+            const QByteArray fallback = isUtf8OrAscii(raw.token)
+                ? QByteArrayLiteral("UTF-8")
+                : QByteArrayLiteral("windows-1252");
+            value += Tarnel::decodeRFC2047String(raw.token, &charset, fallback, Tarnel::NoOption);
+            return;
         }
         appendPlain(value, raw);
     }
@@ -136,6 +143,37 @@ void skipPastSemicolon(const char *&cursor, const char *end)
 {
     const char *semicolon = static_cast<const char *>(memchr(cursor, ';', end - cursor));
     cursor = semicolon ? semicolon + 1 : end;
+}
+
+inline bool isValueBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// An unquoted value that is more than one token ("This is a test.txt",
+// "----=_NextPart_000_0093", an encoded word) runs to the next ";", without
+// the blanks at its end. Empty when there is nothing but blanks.
+QByteArrayView unquotedText(const char *&cursor, const char *end)
+{
+    const char *start = cursor;
+    const char *semicolon
+        = cursor == end ? nullptr : static_cast<const char *>(memchr(cursor, ';', end - cursor));
+    const char *stop = semicolon ? semicolon : end;
+    cursor = stop;
+    while (stop != start && isValueBlank(stop[-1]))
+        --stop;
+    return QByteArrayView(start, stop - start);
+}
+
+// Whether a further "attribute =" starts at cursor: then a ";" is missing
+// between two parameters, and the token before it is a value of its own.
+bool startsParameter(const char *cursor, const char *end, bool isCRLF)
+{
+    QByteArrayView attribute;
+    if (!HeaderParsing::parseToken(cursor, end, attribute, false))
+        return false;
+    HeaderParsing::eatCFWS(cursor, end, isCRLF);
+    return cursor != end && *cursor == '=';
 }
 
 } // namespace
@@ -179,26 +217,44 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
             break;
         }
         if (*cursor == '"') {
-            if (key.endsWith('*')) {
-                QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
-                                           "quoted-string!Chopping away \"*\".";
-                while (key.endsWith('*'))
-                    key.chop(1);
-            }
             const char *quote = cursor++;
             if (!parseGenericQuotedString(cursor, end, value.quoted, isCRLF)) {
                 cursor = quote;
                 skipPastSemicolon(cursor, end);
                 continue;
             }
-            if (value.quoted.isNull())
+            if (key.endsWith('*')) {
+                // Writers quote extended values too ("iso-8859-1''Fr%F6sche"):
+                // such a value is decoded as its star says.
+                const QByteArrayView inner(quote + 1, cursor - 1 - (quote + 1));
+                if (inner.contains('\'') || inner.contains('%')) {
+                    value.token = inner;
+                    value.quoted = QString();
+                } else {
+                    QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
+                                               "quoted-string!Chopping away \"*\".";
+                    while (key.endsWith('*'))
+                        key.chop(1);
+                }
+            }
+            if (value.token.isNull() && value.quoted.isNull())
                 value.quoted = emptyValue();
         } else {
             const char *start = cursor;
-            if (!parseToken(cursor, end, value.token, true)) {
+            const bool isToken = parseToken(cursor, end, value.token, true);
+            const char *afterToken = cursor;
+            eatCFWS(cursor, end, isCRLF);
+            if (isToken
+                && (cursor == end || *cursor == ';' || startsParameter(cursor, end, isCRLF))) {
+                cursor = afterToken;
+            } else {
                 cursor = start;
-                skipPastSemicolon(cursor, end);
-                continue;
+                value.token = unquotedText(cursor, end);
+                value.unquotedText = true;
+                if (value.token.isEmpty()) {
+                    skipPastSemicolon(cursor, end);
+                    continue;
+                }
             }
         }
         rawValues.insert(key, value);

@@ -39,6 +39,7 @@ struct RawParameterValue
 {
     QString quoted; // the text of a quoted-string value
     QByteArrayView token; // a span of the input holding a token value
+    bool unquotedText = false; // token is unquoted text up to ";", not one token
 };
 
 namespace HeaderParsing {

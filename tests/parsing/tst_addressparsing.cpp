@@ -477,15 +477,26 @@ void tst_AddressParsing::longInputsScaleLinearly_data()
     QTest::addColumn<QByteArray>("unit"); // repeated to build the input
     QTest::addColumn<QByteArray>("prefix");
     QTest::addColumn<QByteArray>("suffix");
+    QTest::addColumn<bool>("complete");
 
     QTest::newRow("mailboxes") << QByteArray("Some One <some.one@example.com>, ") << QByteArray()
-                               << QByteArray();
+                               << QByteArray() << true;
     QTest::newRow("bare with comments")
-        << QByteArray("a@b.c (A B), ") << QByteArray() << QByteArray();
-    QTest::newRow("no separators") << QByteArray("a@b.c ") << QByteArray() << QByteArray();
+        << QByteArray("a@b.c (A B), ") << QByteArray() << QByteArray() << true;
+    QTest::newRow("no separators") << QByteArray("a@b.c ") << QByteArray() << QByteArray() << true;
     QTest::newRow("group members")
-        << QByteArray("x@y, ") << QByteArray("big group: ") << QByteArray(";");
-    QTest::newRow("separators only") << QByteArray(", ; ") << QByteArray() << QByteArray();
+        << QByteArray("x@y, ") << QByteArray("big group: ") << QByteArray(";") << true;
+    QTest::newRow("separators only") << QByteArray(", ; ") << QByteArray() << QByteArray() << true;
+    // Members that cannot be read between readable ones: each is skipped
+    // within its own bounds, also when a quote or comment never closes.
+    QTest::newRow("unreadable members")
+        << QByteArray("a@b, <x, ") << QByteArray() << QByteArray() << false;
+    QTest::newRow("unclosed comments")
+        << QByteArray("a@b, (x, ") << QByteArray() << QByteArray() << false;
+    QTest::newRow("unclosed literals")
+        << QByteArray("a@b, [x, ") << QByteArray() << QByteArray() << false;
+    QTest::newRow("unclosed quote first")
+        << QByteArray("a@b, ") << QByteArray("\"x, ") << QByteArray() << false;
 }
 
 void tst_AddressParsing::longInputsScaleLinearly()
@@ -493,6 +504,7 @@ void tst_AddressParsing::longInputsScaleLinearly()
     QFETCH(QByteArray, unit);
     QFETCH(QByteArray, prefix);
     QFETCH(QByteArray, suffix);
+    QFETCH(bool, complete);
 
     const int large = 100000;
     const auto build = [&](int n) { return prefix + unit.repeated(n) + suffix; };
@@ -517,7 +529,7 @@ void tst_AddressParsing::longInputsScaleLinearly()
         smallTime = std::min(smallTime, timeOnce(small));
         bigTime = std::min(bigTime, timeOnce(big));
     }
-    QVERIFY(ok);
+    QCOMPARE(ok, complete);
     qsizetype mailboxes = 0;
     for (const Types::Address &a : std::as_const(result))
         mailboxes += a.mailboxList.size();

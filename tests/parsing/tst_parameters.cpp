@@ -137,8 +137,32 @@ void tst_Parameters::parseList_data()
     QTest::newRow("unterminated quoted value")
         << QByteArray("; a=\"x; b=c") << true << QStringList { "b=c" } << QByteArray();
     QTest::newRow("no attribute") << QByteArray("; =x") << false << QStringList() << QByteArray();
+    // An unquoted value that is not one token runs to the next ";".
+    QTest::newRow("words in a value")
+        << QByteArray("; name=This is a test.txt ; size=3") << true
+        << QStringList { "name=This is a test.txt", "size=3" } << QByteArray();
+    QTest::newRow("unquoted boundary with =")
+        << QByteArray("; boundary=----=_NextPart_000_0093") << true
+        << QStringList { "boundary=----=_NextPart_000_0093" } << QByteArray();
+    QTest::newRow("unquoted encoded word")
+        << QByteArray("; name==?utf-8?B?w6l0w6kudHh0?=") << true
+        << QStringList { QStringLiteral("name=\u00e9t\u00e9.txt") } << QByteArray("utf-8");
+    QTest::newRow("unquoted 8-bit")
+        << QByteArray("; name=Fr\xc3\xb6sche.txt") << true
+        << QStringList { QStringLiteral("name=Fr\u00f6sche.txt") } << QByteArray();
+    QTest::newRow("missing ; before a parameter")
+        << QByteArray("; a=b c=d") << true << QStringList { "a=b", "c=d" } << QByteArray();
+    QTest::newRow("comment after a token") << QByteArray("; charset=us-ascii (plain)") << true
+                                           << QStringList { "charset=us-ascii" } << QByteArray();
     QTest::newRow("word without =")
-        << QByteArray("; a=b junk") << false << QStringList() << QByteArray();
+        << QByteArray("; a=b junk") << true << QStringList { "a=b junk" } << QByteArray();
+    // A quoted extended value is decoded as its star says.
+    QTest::newRow("quoted extended value")
+        << QByteArray("; name*=\"iso-8859-1''Fr%F6sche.txt\"") << true
+        << QStringList { QStringLiteral("name=Fr\u00f6sche.txt") } << QByteArray("iso-8859-1");
+    QTest::newRow("quoted extended boundary")
+        << QByteArray("; boundary*=\"us-ascii'en'a%20b\"") << true << QStringList { "boundary=a b" }
+        << QByteArray("us-ascii");
     QTest::newRow("attribute at end")
         << QByteArray("; a=b; c") << false << QStringList() << QByteArray();
 }
