@@ -2,6 +2,7 @@
 // reader that shows a message does. Throughput is counted in bytes of input;
 // the memory benchmarks report how much memory parsing takes beside the input.
 
+#include "bodyparsers_p.h"
 #include "contenttreeutil.h"
 #include "message.h"
 #include "mimeheaders.h"
@@ -140,6 +141,60 @@ void nestedWriting(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(nestedWriting)->Arg(0)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// A news post of 160,000 small yEnc files, each with a name of its own (about
+// 8.8 MB). The MIME type of a name is looked up once per suffix: the scan
+// takes well under a second (a database walk per name took 13 s); the
+// whole message, with a node and three header objects per file, about one.
+const QByteArray &manyYencFilesInput()
+{
+    static const QByteArray input = [] {
+        QByteArray m = "From: poster@example.org\nNewsgroups: alt.binaries.test\n"
+                       "Subject: many files\n\nThe files:\n";
+        for (int i = 0; i < 160000; ++i) {
+            m += "=ybegin line=128 size=4 name=file" + QByteArray::number(i)
+                + (i % 3       ? ".bin"
+                       : i % 2 ? ".jpg"
+                               : ".txt")
+                + "\n\x8b\x8c\x8d\x8e\n=yend size=4\n";
+        }
+        return m;
+    }();
+    return input;
+}
+
+void manyYencFilesScanned(benchmark::State &state)
+{
+    const QByteArray &input = manyYencFilesInput();
+    const QByteArray body = input.mid(input.indexOf("\n\n") + 2);
+    for (auto _ : state) {
+        YencScanner scanner(body);
+        if (!scanner.parse() || scanner.blocks().size() != 160000) {
+            state.SkipWithError("the files were not all found");
+            break;
+        }
+        benchmark::DoNotOptimize(scanner.mimeTypes().last().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(manyYencFilesScanned)->Unit(benchmark::kMillisecond);
+
+void manyYencFiles(benchmark::State &state)
+{
+    const QByteArray &input = manyYencFilesInput();
+    for (auto _ : state) {
+        Message m;
+        m.setContent(input);
+        m.parse();
+        if (m.contents().size() != 160001) {
+            state.SkipWithError("the files were not all found");
+            break;
+        }
+        benchmark::DoNotOptimize(m.contents().last());
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+BENCHMARK(manyYencFiles)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- memory
 

@@ -59,6 +59,71 @@ inline QList<QByteArray> describeTree(const Quelm::Content *root)
     return lines;
 }
 
+// What a round trip must keep, one line per node in tree order: the MIME
+// type, the disposition, the file name and, for a leaf, the decoded bytes.
+inline QList<QByteArray> roundTripSignature(const Quelm::Content *root)
+{
+    QList<QByteArray> lines;
+    QList<std::pair<const Quelm::Content *, int>> pending = { { root, 0 } };
+    while (!pending.isEmpty()) {
+        const auto [c, depth] = pending.takeLast();
+        QByteArray line(depth * 2, ' ');
+        QString fileName;
+        if (const auto *ct = c->contentType()) {
+            line += ct->mimeType();
+            fileName = ct->name();
+        }
+        if (const auto *cd = c->contentDisposition()) {
+            line += " disposition=" + QByteArray::number(int(cd->disposition()));
+            if (!cd->filename().isEmpty())
+                fileName = cd->filename();
+        }
+        line += " name=" + fileName.toUtf8();
+        const QList<Quelm::Content *> subs = c->contents();
+        if (subs.isEmpty())
+            line += " body=" + c->decodedContent().toHex();
+        lines.append(line);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            pending.append({ *it, depth + 1 });
+    }
+    return lines;
+}
+
+// A written message parsed and written again: the tree of the first parse
+// and of the second are the same (roundTripSignature), and the second
+// writing is the first byte for byte. Gives the first difference, or an
+// empty array when the round trip holds.
+template<typename T = Quelm::Message> QByteArray roundTripProblem(const QByteArray &input)
+{
+    T first;
+    first.setContent(input);
+    first.parse();
+    const QList<QByteArray> tree = roundTripSignature(&first);
+    first.assemble();
+    const QByteArray written = first.encodedContent();
+
+    T second;
+    second.setContent(written);
+    second.parse();
+    const QList<QByteArray> again = roundTripSignature(&second);
+    for (qsizetype i = 0; i < qMax(tree.size(), again.size()); ++i) {
+        if (tree.value(i) != again.value(i))
+            return "node " + QByteArray::number(i) + ": " + tree.value(i).left(200) + "\nbecomes "
+                + again.value(i).left(200);
+    }
+    second.assemble();
+    const QByteArray rewritten = second.encodedContent();
+    if (rewritten != written) {
+        qsizetype at = 0;
+        while (at < written.size() && at < rewritten.size() && written[at] == rewritten[at])
+            ++at;
+        return "written again, differs at byte " + QByteArray::number(at) + ": "
+            + written.mid(at, 60).toPercentEncoding(" ") + "\nbecomes "
+            + rewritten.mid(at, 60).toPercentEncoding(" ");
+    }
+    return QByteArray();
+}
+
 // A message of depth multiparts of one part each down to a text/plain leaf
 // holding text, assembled.
 inline std::unique_ptr<Quelm::Message> nestedTextMessage(int depth, const QByteArray &text)

@@ -6,6 +6,9 @@
 #include "transferencoding_p.h"
 
 #include <QMimeDatabase>
+#include <QReadWriteLock>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cstring>
 
@@ -180,19 +183,114 @@ EncodedTextScanner::EncodedTextScanner(const QByteArray &source) : m_source(sour
 
 EncodedTextScanner::~EncodedTextScanner() = default;
 
+namespace {
+
+// The database's answer for a file name by name alone, asked once per suffix.
+// The answer for a name depends only on the glob patterns it matches. The
+// patterns "*.literal" match by suffix: names with the same longest suffix
+// among those literals get the same answer, and a name with none gets the
+// default type. Any other pattern ("README*", "*~", "Makefile") may match a
+// whole name; names it matches are asked for one by one.
+class FileNameTypes
+{
+public:
+    static FileNameTypes &instance()
+    {
+        static FileNameTypes types; // made once, thread-safe
+        return types;
+    }
+
+    QByteArray typeFor(const QString &fileName)
+    {
+        // Matching looks at the last path component only.
+        const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+        QString key;
+        QHash<QString, QByteArray> *cache = &m_bySuffix;
+        if (m_otherPatterns.match(name).hasMatch()) {
+            key = name;
+            cache = &m_byName;
+        } else {
+            // The longest suffix, starting at a dot, that a pattern names.
+            qsizetype dots = 0;
+            for (qsizetype i = name.size() - 1; i >= 0 && dots < m_maxSuffixDots; --i) {
+                if (name.at(i) != QLatin1Char('.'))
+                    continue;
+                ++dots;
+                // The star of a pattern takes one character at least.
+                if (i > 0 && m_suffixes.contains(name.sliced(i).toLower()))
+                    key = name.sliced(i);
+            }
+        }
+        {
+            QReadLocker locker(&m_lock);
+            const auto it = cache->constFind(key);
+            if (it != cache->cend())
+                return *it;
+        }
+        // A suffix is asked for under a stem that no other pattern takes.
+        QString asked = name;
+        if (cache == &m_bySuffix) {
+            asked = QLatin1String("x") + key;
+            if (m_otherPatterns.match(asked).hasMatch())
+                return typeOf(name);
+        }
+        const QByteArray type = typeOf(asked);
+        QWriteLocker locker(&m_lock);
+        // Whole names are as many as a hostile sender makes: bounded.
+        if (cache == &m_bySuffix || cache->size() < 4096)
+            cache->insert(key, type);
+        return type;
+    }
+
+private:
+    QByteArray typeOf(const QString &name) const
+    {
+        return m_db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toUtf8();
+    }
+
+    FileNameTypes()
+    {
+        QStringList others;
+        for (const QMimeType &type : m_db.allMimeTypes()) {
+            for (const QString &pattern : type.globPatterns()) {
+                const QStringView literal = QStringView(pattern).sliced(qMin(1, pattern.size()));
+                if (pattern.startsWith(QLatin1String("*.")) && !literal.contains(QLatin1Char('*'))
+                    && !literal.contains(QLatin1Char('?')) && !literal.contains(QLatin1Char('['))) {
+                    m_suffixes.insert(literal.toString().toLower());
+                    m_maxSuffixDots = qMax(m_maxSuffixDots, literal.count(QLatin1Char('.')));
+                } else {
+                    others << QRegularExpression::wildcardToRegularExpression(pattern);
+                }
+            }
+        }
+        // A superset of what the database matches (case ignored for all):
+        // a name it takes is only asked for by itself.
+        m_otherPatterns = QRegularExpression(others.isEmpty() ? QStringLiteral("(?!)")
+                                                              : others.join(QLatin1Char('|')),
+                                             QRegularExpression::CaseInsensitiveOption);
+        m_otherPatterns.optimize();
+    }
+
+    const QMimeDatabase m_db;
+    QSet<QString> m_suffixes; // ".txt", ".tar.gz", in lower case
+    qsizetype m_maxSuffixDots = 1;
+    QRegularExpression m_otherPatterns;
+    QReadWriteLock m_lock;
+    QHash<QString, QByteArray> m_bySuffix;
+    QHash<QString, QByteArray> m_byName;
+};
+
+} // namespace
+
+QByteArray mimeTypeForFileName(const QByteArray &fileName)
+{
+    return FileNameTypes::instance().typeFor(QString::fromUtf8(fileName));
+}
+
 void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &block)
 {
-    // A name without a known extension costs the database a walk over all
-    // its patterns, so each name is looked up once per body.
-    auto it = m_mimeTypeCache.constFind(fileName);
-    if (it == m_mimeTypeCache.cend()) {
-        static const QMimeDatabase db;
-        const QMimeType type
-            = db.mimeTypeForFile(QString::fromUtf8(fileName), QMimeDatabase::MatchExtension);
-        it = m_mimeTypeCache.insert(fileName, type.name().toUtf8());
-    }
     m_fileNames.append(fileName);
-    m_mimeTypes.append(*it);
+    m_mimeTypes.append(mimeTypeForFileName(fileName));
     m_blocks.append(block);
 }
 

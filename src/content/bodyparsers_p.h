@@ -52,6 +52,11 @@ private:
 // quick pass, so that text without it is not scanned twice.
 bool mayHoldEncodedFiles(QByteArrayView body);
 
+// The name of the MIME type that QMimeDatabase gives a file name (UTF-8) by
+// the name alone (MatchExtension). Looked up once per suffix and kept for the
+// process; thread-safe.
+QByteArray mimeTypeForFileName(const QByteArray &fileName);
+
 // What the uuencode and yEnc scanners have in common.
 class EncodedTextScanner
 {
@@ -87,7 +92,6 @@ protected:
     int m_partTotal = -1;
 
 private:
-    QHash<QByteArray, QByteArray> m_mimeTypeCache;
 };
 
 // Finds uuencoded files ("begin" ... "end") in a plain-text body, or

@@ -245,8 +245,12 @@ void Content::parse()
         if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth)
             return;
         if (!d->splitMultipart(this, ct)) {
+            // Read as the plain text it is written back as: files in it are
+            // found now, as they would be in a rewritten copy.
             ct->setMimeType("text/plain");
             ct->setCharset("US-ASCII");
+            if (!d->convertUuencoded(this))
+                d->convertYenc(this);
         }
         return;
     }

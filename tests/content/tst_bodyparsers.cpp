@@ -4,7 +4,13 @@
 #include "tarnel_p.h"
 #include "testutil.h"
 
+#include <QElapsedTimer>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
+
+#include <limits>
 
 using namespace Quelm;
 
@@ -50,6 +56,8 @@ private Q_SLOTS:
     void yencParts();
     void yencSample();
     void hostileBodies();
+    void mimeTypesAsTheDatabaseGives();
+    void manyFileNamesCostLittle();
 };
 
 void tst_BodyParsers::multipart_data()
@@ -566,6 +574,93 @@ void tst_BodyParsers::hostileBodies()
     MultipartSplitter splitter(parts, "b");
     QVERIFY(splitter.parse());
     QCOMPARE(splitter.parts().size(), n + 1);
+}
+
+// The cache gives for every name what the database gives for it: names that
+// share a suffix, names matched as a whole ("README*", "*~", "Makefile"),
+// suffixes whose case matters (".C"), paths; and random names built from
+// the pieces of such names. Four threads ask at once.
+void tst_BodyParsers::mimeTypesAsTheDatabaseGives()
+{
+    QStringList names = { "a.txt",      "A.TXT",       "x.tar.gz",
+                          "x.TAR.GZ",   "a.b.tar.gz",  "tar.gz",
+                          ".tar.gz",    "a.gz",        "a.c",
+                          "a.C",        "a.cc",        "Makefile",
+                          "makefile",   "GNUmakefile", "README",
+                          "README.md",  "readme.txt",  "core",
+                          "x~",         "x.txt~",      "#x#",
+                          "",           ".",           "..",
+                          "x.",         "dir/a.txt",   "a.txt/b",
+                          "dir/README", "photo.JPG",   "f.pdf",
+                          "f.zzq",      "f",           QString::fromUtf8("été.png"),
+                          "a.desktop",  "x.png.zip",   "x.tar.bz2" };
+    static const char *const pieces[]
+        = { "a",  "x", "README", "Make", "file", ".",    ".", ".tar", ".gz",  ".txt", ".C",
+            ".c", "~", "#",      ".zip", ".Z",   "core", "-", "1",    ".pdf", ".JPG", ".desktop" };
+    QRandomGenerator rng(20261224);
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        for (int n = int(rng.bounded(1, 5)); n > 0; --n)
+            name += QLatin1String(pieces[rng.bounded(int(std::size(pieces)))]);
+        names << name;
+    }
+    const QMimeDatabase db;
+    QStringList expected;
+    for (const QString &name : std::as_const(names))
+        expected << db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+
+    QStringList mismatches[4];
+    QList<QThread *> threads;
+    for (QStringList &out : mismatches) {
+        threads << QThread::create([&names, &expected, &out] {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const QString got = QString::fromUtf8(mimeTypeForFileName(names.at(i).toUtf8()));
+                if (got != expected.at(i))
+                    out << names.at(i) + QLatin1String(": ") + got + QLatin1String(" not ")
+                            + expected.at(i);
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    for (const QStringList &out : mismatches)
+        QVERIFY2(out.isEmpty(), qPrintable(out.mid(0, 5).join(QLatin1String("; "))));
+}
+
+// A body of many small files with names of their own scanned about as fast
+// as one whose files share a name: no database walk per name. A lookup per
+// name took about 50 us, ten times the work of a block.
+void tst_BodyParsers::manyFileNamesCostLittle()
+{
+    const int n = 20000;
+    QByteArray distinct, same;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray block = "=ybegin line=1 size=1 name=f";
+        distinct += block + QByteArray::number(i) + ".bin\nk\n=yend size=1\n";
+        same += block + "0.bin\nk\n=yend size=1\n";
+    }
+    const auto timeOnce = [n](const QByteArray &body) {
+        QElapsedTimer timer;
+        timer.start();
+        YencScanner scanner(body);
+        const bool ok = scanner.parse() && scanner.blocks().size() == n
+            && scanner.mimeTypes().last() == "application/octet-stream";
+        return ok ? timer.nsecsElapsed() : qint64(-1);
+    };
+    qint64 distinctTime = std::numeric_limits<qint64>::max();
+    qint64 sameTime = distinctTime;
+    for (int round = 0; round < 3; ++round) {
+        sameTime = std::min(sameTime, timeOnce(same));
+        distinctTime = std::min(distinctTime, timeOnce(distinct));
+    }
+    QVERIFY(sameTime >= 0 && distinctTime >= 0);
+    QVERIFY2(distinctTime < 3 * sameTime,
+             qPrintable(QStringLiteral("%1 ns with names of their own, %2 ns with one name")
+                            .arg(distinctTime)
+                            .arg(sameTime)));
 }
 
 QTEST_APPLESS_MAIN(tst_BodyParsers)

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void reparseGivesSameTree_data();
     void reparseGivesSameTree();
     void reparseParsesNewBody();
+    void writtenTreeReadsBack_data();
+    void writtenTreeReadsBack();
     void deepNestingOnSmallStack();
     void deepHandBuiltChainOnSmallStack();
 };
@@ -424,6 +426,44 @@ void tst_ContentParsing::reparseGivesSameTree()
     // And once more: nothing drifts.
     c->parse();
     QCOMPARE(QuelmTest::describeTree(c.get()), first);
+}
+
+void tst_ContentParsing::writtenTreeReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("files"); // file children of the first parse
+    const QByteArray uu = "begin 644 a.bin\nM" + QByteArray(60, 'A') + "\n`\nend\n";
+    const QByteArray yenc = QuelmTest::yencode(binaryData(40, 4), "y.bin");
+    // A multipart whose body cannot be split is read as plain text: its
+    // files are found on the first reading as on every later one.
+    QTest::newRow("uuencode, no boundary")
+        << QByteArray("From: a@b.c\nContent-Type: multipart/mixed\n\nhello\n" + uu) << 1;
+    QTest::newRow("uuencode, no delimiter line")
+        << QByteArray("Content-Type: multipart/mixed; boundary=x\n\nhello\n" + uu) << 1;
+    QTest::newRow("yEnc, no boundary")
+        << QByteArray("Content-Type: multipart/alternative\n\nhi\n" + yenc) << 1;
+    // The text around a file keeps its leading line end.
+    QTest::newRow("yEnc, blank lines after the file")
+        << QByteArray("Subject: x\n\n" + yenc + "\n\nCheers.\n") << 1;
+    QTest::newRow("uuencode, blank line before and after")
+        << QByteArray("Subject: x\n\n\n" + uu + "\n") << 1;
+    QTest::newRow("plain multipart") << alternativeMessage << 0;
+    QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
+}
+
+void tst_ContentParsing::writtenTreeReadsBack()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, files);
+    auto m = parsed<Message>(input);
+    int found = 0;
+    for (const Content *c : QuelmTest::allNodes(m.get())) {
+        const auto *cd = c->contentDisposition();
+        found += cd && cd->disposition() == Headers::DispositionAttachment;
+    }
+    QCOMPARE(found, files);
+    const QByteArray problem = QuelmTest::roundTripProblem(input);
+    QVERIFY2(problem.isEmpty(), problem.constData());
 }
 
 void tst_ContentParsing::reparseParsesNewBody()
