@@ -228,7 +228,20 @@ void Content::parse()
         }
     }
 
-    if (ct->isMediatype("text")) {
+    bool isText = ct->isMediatype("text");
+    if (ct->isMediatype("multipart")) {
+        // Deeper parts keep their bodies unsplit, written back as read.
+        if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth)
+            return;
+        if (d->splitMultipart(this, ct))
+            return;
+        // Read as the plain text it is written back as: files in it are
+        // found now, as they would be in a rewritten copy.
+        ct->setMimeType("text/plain");
+        ct->setCharset("US-ASCII");
+        isText = true;
+    }
+    if (isText) {
         if (!mayHoldEncodedFiles(d->body))
             return;
         // The scanners read LF line ends.
@@ -238,20 +251,6 @@ void Content::parse()
         }
         if (!d->convertUuencoded(this))
             d->convertYenc(this);
-        return;
-    }
-    if (ct->isMediatype("multipart")) {
-        // Deeper parts keep their bodies unsplit, written back as read.
-        if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth)
-            return;
-        if (!d->splitMultipart(this, ct)) {
-            // Read as the plain text it is written back as: files in it are
-            // found now, as they would be in a rewritten copy.
-            ct->setMimeType("text/plain");
-            ct->setCharset("US-ASCII");
-            if (!d->convertUuencoded(this))
-                d->convertYenc(this);
-        }
         return;
     }
     // Enclosed messages

@@ -443,6 +443,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     QTest::newRow("yEnc, no boundary")
         << QByteArray("Content-Type: multipart/alternative\n\nhi\n" + yenc) << 1;
     // The text around a file keeps its leading line end.
+    QTest::newRow("uuencode, blank line after the file")
+        << QByteArray("Subject: x\n\n" + uu + "\nCheers.\n") << 1;
+    QTest::newRow("yEnc, blank line after the file")
+        << QByteArray("Subject: x\n\n" + yenc + "\nCheers.\n") << 1;
     QTest::newRow("yEnc, blank lines after the file")
         << QByteArray("Subject: x\n\n" + yenc + "\n\nCheers.\n") << 1;
     QTest::newRow("uuencode, blank line before and after")
