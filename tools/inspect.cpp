@@ -84,9 +84,8 @@ QString yesNo(bool b)
 const Quelm::Message *enclosedMessage(const Quelm::Content *c)
 {
     const Quelm::Content *parent = c->parent();
-    return parent && const_cast<Quelm::Content *>(parent)->bodyAsMessage().data() == c
-        ? static_cast<const Quelm::Message *>(c)
-        : nullptr;
+    return parent && parent->bodyAsMessage().data() == c ? static_cast<const Quelm::Message *>(c)
+                                                         : nullptr;
 }
 
 namespace {

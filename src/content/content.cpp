@@ -346,7 +346,7 @@ Content *Content::parent()
     return d_ptr->parent;
 }
 
-Content *Content::parent() const
+const Content *Content::parent() const
 {
     return d_ptr->parent;
 }
@@ -356,17 +356,36 @@ bool Content::isTopLevel() const
     return !d_ptr->parent;
 }
 
-Content *Content::topLevel()
+namespace {
+
+template<typename Node> Node *rootOf(Node *node)
 {
-    Content *top = this;
-    while (top->d_ptr->parent)
-        top = top->d_ptr->parent;
-    return top;
+    while (Node *up = node->parent())
+        node = up;
+    return node;
 }
 
-Content *Content::topLevel() const
+// The first text-like node in tree order.
+template<typename Node> Node *firstTextLike(Node *top)
 {
-    return const_cast<Content *>(this)->topLevel();
+    ContentWalker walker(top);
+    while (Node *c = walker.next()) {
+        if (ContentPrivate::isTextLike(c))
+            return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Content *Content::topLevel()
+{
+    return rootOf(this);
+}
+
+const Content *Content::topLevel() const
+{
+    return rootOf(this);
 }
 
 void Content::setParent(Content *p)
@@ -862,18 +881,12 @@ bool ContentPrivate::isTextLike(const Content *c)
 
 Content *Content::textContent()
 {
-    // The first text-like node in tree order.
-    ContentWalker walker(this);
-    while (Content *c = walker.next()) {
-        if (ContentPrivate::isTextLike(c))
-            return c;
-    }
-    return nullptr;
+    return firstTextLike(this);
 }
 
-Content *Content::textContent() const
+const Content *Content::textContent() const
 {
-    return const_cast<Content *>(this)->textContent();
+    return firstTextLike(this);
 }
 
 qsizetype Content::size() const

@@ -180,8 +180,8 @@ public:
     QList<Content *> contents() const;
     /** The node this one is a child of; null for a top-level node. */
     Content *parent();
-    /** The node this one is a child of; null for a top-level node. */
-    Content *parent() const;
+    /** The node this one is a child of, read-only; null for a top-level node. */
+    const Content *parent() const;
     /**
      * Moves the node under p: out of its current parent's children, and into
      * p's children when p already has sub-contents. A parent the node already
@@ -192,8 +192,8 @@ public:
     bool isTopLevel() const;
     /** The root of the tree this node is in; this node when it has no parent. */
     Content *topLevel();
-    /** The root of the tree this node is in; this node when it has no parent. */
-    Content *topLevel() const;
+    /** As the other topLevel(), read-only. */
+    const Content *topLevel() const;
     /**
      * Adds c as the last child, taking ownership and making this node its
      * parent. Nothing happens for a null c, an enclosed message, or this
@@ -226,7 +226,9 @@ public:
      * The node index names below this one; this node for the empty index,
      * null when a number names no sub-content.
      */
-    Content *content(const ContentIndex &index) const;
+    Content *content(const ContentIndex &index);
+    /** As the other content(), read-only. */
+    const Content *content(const ContentIndex &index) const;
 
     // Writing and decoding.
 
@@ -261,8 +263,8 @@ public:
     void changeEncoding(Headers::contentEncoding e);
     /** This node when it is text, else the first text node below it, or null. */
     Content *textContent();
-    /** This node when it is text, else the first text node below it, or null. */
-    Content *textContent() const;
+    /** As the other textContent(), read-only. */
+    const Content *textContent() const;
     /**
      * The length of the body; for a base64 body the codec's bound of its
      * encoded length.
@@ -283,6 +285,8 @@ public:
     bool bodyIsMessage() const;
     /** The enclosed message when bodyIsMessage(); null otherwise. */
     QSharedPointer<Message> bodyAsMessage();
+    /** As the other bodyAsMessage(), read-only. */
+    QSharedPointer<const Message> bodyAsMessage() const;
 
 protected:
     /**

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringTokenizer>
 
+#include <algorithm>
 #include <utility>
 
 namespace Quelm {
@@ -107,10 +108,11 @@ ContentIndex Content::indexForContent(const Content *c) const
         const Content *p = node->parent();
         if (!p)
             break;
-        const qsizetype pos = p->contents().indexOf(const_cast<Content *>(node));
-        if (pos < 0)
+        const QList<Content *> siblings = p->contents();
+        const auto pos = std::find(siblings.cbegin(), siblings.cend(), node);
+        if (pos == siblings.cend())
             break;
-        result.push(unsigned(pos + 1));
+        result.push(unsigned(pos - siblings.cbegin() + 1));
         node = p;
         if (node == this)
             return result;
@@ -126,10 +128,12 @@ ContentIndex Content::indexForContent(const Content *c) const
     return ContentIndex();
 }
 
-Content *Content::content(const ContentIndex &index) const
+namespace {
+
+template<typename Node> Node *nodeAt(Node *top, const ContentIndex &index)
 {
     ContentIndex rest = index;
-    const Content *node = this;
+    Node *node = top;
     while (rest.isValid()) {
         const unsigned int n = rest.pop();
         const QList<Content *> subs = node->contents();
@@ -137,7 +141,19 @@ Content *Content::content(const ContentIndex &index) const
             return nullptr;
         node = subs.at(n - 1u);
     }
-    return const_cast<Content *>(node);
+    return node;
+}
+
+} // namespace
+
+Content *Content::content(const ContentIndex &index)
+{
+    return nodeAt(this, index);
+}
+
+const Content *Content::content(const ContentIndex &index) const
+{
+    return nodeAt(this, index);
 }
 
 } // namespace Quelm

@@ -48,16 +48,13 @@ QByteArray Message::assembleHeaders()
     return Content::assembleHeaders();
 }
 
-Content *Message::mainBodyPart(const QByteArray &type)
-{
-    return std::as_const(*this).mainBodyPart(type);
-}
+namespace {
 
-Content *Message::mainBodyPart(const QByteArray &type) const
+// Walks down the first parts of the multiparts; a loop, so a deep tree costs
+// no stack.
+template<typename Node> Node *mainBodyPartOf(Node *message, const QByteArray &type)
 {
-    // Walks down the first parts of the multiparts; a loop, so a deep tree
-    // costs no stack.
-    Content *node = const_cast<Message *>(this);
+    Node *node = message;
     for (;;) {
         const Headers::ContentType *ct = node->contentType();
         if (!ct)
@@ -81,6 +78,18 @@ Content *Message::mainBodyPart(const QByteArray &type) const
     }
 }
 
+} // namespace
+
+Content *Message::mainBodyPart(const QByteArray &type)
+{
+    return mainBodyPartOf<Content>(this, type);
+}
+
+const Content *Message::mainBodyPart(const QByteArray &type) const
+{
+    return mainBodyPartOf<const Content>(this, type);
+}
+
 // Enclosed messages
 
 bool Content::bodyIsMessage() const
@@ -95,7 +104,14 @@ bool Content::bodyIsMessage() const
 
 QSharedPointer<Message> Content::bodyAsMessage()
 {
-    return bodyIsMessage() ? d_ptr->enclosedMessage : QSharedPointer<Message>();
+    Q_D(Content);
+    return bodyIsMessage() ? d->enclosedMessage : QSharedPointer<Message>();
+}
+
+QSharedPointer<const Message> Content::bodyAsMessage() const
+{
+    Q_D(const Content);
+    return bodyIsMessage() ? d->enclosedMessage : QSharedPointer<const Message>();
 }
 
 void ContentPrivate::parseEnclosedMessage(Content *q)

@@ -109,8 +109,8 @@ public:
      * byte for byte. Null when nothing fits.
      */
     Content *mainBodyPart(const QByteArray &type = QByteArray());
-    /** As the other mainBodyPart(); the node returned is owned by the tree. */
-    Content *mainBodyPart(const QByteArray &type = QByteArray()) const;
+    /** As the other mainBodyPart(), read-only; the node returned is owned by the tree. */
+    const Content *mainBodyPart(const QByteArray &type = QByteArray()) const;
 
     /** "message/rfc822", the MIME type of a message enclosed in another. */
     static QString mimeType();

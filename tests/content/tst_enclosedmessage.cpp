@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <memory>
+#include <type_traits>
 
 using namespace Quelm;
 
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void oddBodies();
     void deepNesting_data();
     void deepNesting();
+    void constLookupsAreReadOnly();
 };
 
 void tst_EnclosedMessage::parsesIntoEnclosedMessage()
@@ -418,6 +420,42 @@ void tst_EnclosedMessage::deepNesting()
     QVERIFY(written == input);
     QCOMPARE(reparsedTree, tree);
     QCOMPARE(writtenTree, tree);
+}
+
+// The const forms of the tree lookups hand out read-only nodes, the same ones
+// the mutable forms find.
+void tst_EnclosedMessage::constLookupsAreReadOnly()
+{
+    const auto m = parsed(forwarded);
+    const Message *cm = m.get();
+    static_assert(std::is_same_v<decltype(cm->parent()), const Content *>);
+    static_assert(std::is_same_v<decltype(cm->topLevel()), const Content *>);
+    static_assert(std::is_same_v<decltype(cm->textContent()), const Content *>);
+    static_assert(std::is_same_v<decltype(cm->content(ContentIndex())), const Content *>);
+    static_assert(std::is_same_v<decltype(cm->mainBodyPart()), const Content *>);
+    static_assert(std::is_same_v<decltype(cm->bodyAsMessage()), QSharedPointer<const Message>>);
+
+    const ContentIndex inner(QStringLiteral("2.1.2"));
+    Content *html = m->content(inner);
+    QVERIFY(html);
+    QCOMPARE(cm->content(inner), html);
+    const Content *constHtml = html;
+    QCOMPARE(constHtml->topLevel(), cm);
+    QCOMPARE(html->topLevel(), m.get());
+    QCOMPARE(constHtml->parent(), html->parent());
+    QVERIFY(constHtml->parent());
+
+    Content *forwardNode = m->content(ContentIndex(QStringLiteral("2")));
+    const Content *constForwardNode = forwardNode;
+    QVERIFY(forwardNode->bodyAsMessage());
+    QCOMPARE(constForwardNode->bodyAsMessage().data(), forwardNode->bodyAsMessage().data());
+    QCOMPARE(cm->textContent(), m->textContent());
+    QCOMPARE(cm->textContent(), m->content(ContentIndex(QStringLiteral("1"))));
+    QCOMPARE(cm->mainBodyPart(), m->mainBodyPart());
+    QCOMPARE(cm->mainBodyPart("text/plain"), m->content(ContentIndex(QStringLiteral("1"))));
+    // The enclosed message's own text part, found from there.
+    const Content *enclosed = constForwardNode->bodyAsMessage().data();
+    QCOMPARE(enclosed->textContent(), m->content(ContentIndex(QStringLiteral("2.1.1"))));
 }
 
 QTEST_GUILESS_MAIN(tst_EnclosedMessage)
