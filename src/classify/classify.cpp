@@ -209,9 +209,9 @@ QList<Content *> Content::attachments()
     const Content *textPart = topLevelTextPart(this);
     // Multiparts other than multipart/related are entered; the parts below
     // them that are no attachments are entered in turn.
-    const auto entered = [](Content *c) {
-        Headers::ContentType *ct = c->contentType(true);
-        return ct->isMediatype("multipart") && !ct->isSubtype("related");
+    const auto entered = [](const Content *c) {
+        const Headers::ContentType *ct = c->contentType();
+        return ct && ct->isMediatype("multipart") && !ct->isSubtype("related");
     };
     ContentWalker walker(this);
     if (!entered(walker.next()))

@@ -1,5 +1,6 @@
 #include "classify.h"
 #include "content.h"
+#include "contenttreeutil.h"
 #include "message.h"
 #include "mimeheaders.h"
 
@@ -274,7 +275,17 @@ void tst_Classify::trees()
     QCOMPARE(Quelm::hasInvitation(root.get()), hasInvitation);
     QCOMPARE(Quelm::isSigned(root.get()), isSigned);
     QCOMPARE(Quelm::isEncrypted(root.get()), isEncrypted);
+
+    // The queries add nothing to the nodes they look at.
+    const auto headerCounts = [&root] {
+        QList<qsizetype> counts;
+        for (const Content *c : QuelmTest::allNodes(root.get()))
+            counts.append(c->headers().size());
+        return counts;
+    };
+    const QList<qsizetype> before = headerCounts();
     QCOMPARE(indexList(root.get(), root->attachments()), attachments);
+    QCOMPARE(headerCounts(), before);
 }
 
 void tst_Classify::nullPointers()
