@@ -64,9 +64,9 @@ MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &b
 }
 
 // A delimiter line is "--boundary" at the start of the body or right after
-// an LF, then only blanks up to the line end, so a boundary that begins
-// another one ("b" and "b_alt") does not cut at the other's lines. The
-// closing "--boundary--" may be followed by anything: writers put text there.
+// an LF, ending there or followed by a blank or by "--" (what follows on
+// the line is not looked at: writers put text there). So a boundary that
+// begins another one ("b" and "b_alt") does not cut at the other's lines.
 qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
 {
     const char *const data = m_source.constData();
@@ -81,12 +81,10 @@ qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
             ++pos;
             continue;
         }
-        qsizetype i = pos + dlen;
-        if (i + 1 < size && data[i] == '-' && data[i + 1] == '-')
+        const qsizetype i = pos + dlen;
+        if (i == size || data[i] == '\n' || data[i] == ' ' || data[i] == '\t' || data[i] == '\r')
             return pos;
-        while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r'))
-            ++i;
-        if (i == size || data[i] == '\n')
+        if (i + 1 < size && data[i] == '-' && data[i + 1] == '-')
             return pos;
         ++pos;
     }

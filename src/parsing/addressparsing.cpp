@@ -46,7 +46,7 @@ namespace {
 // them; spaced is set when white space or a comment stood between two. False
 // when a quoted string does not close; any tells whether a piece was read.
 bool readLocalPart(const char *&cursor, const char *end, QString &localPart, bool &spaced,
-                   bool &any, bool isCRLF)
+                   bool &any, bool isCRLF, bool stopAtBlank = false)
 {
     // Atoms and dots that follow each other directly are collected as one
     // span and converted at once; the usual local part needs no appending.
@@ -75,6 +75,10 @@ bool readLocalPart(const char *&cursor, const char *end, QString &localPart, boo
             break;
         }
         const bool blankBefore = cursor != before;
+        if (blankBefore && any && stopAtBlank) {
+            cursor = before;
+            break;
+        }
         if (*cursor == '"') {
             flushRun();
             ++cursor;
@@ -239,16 +243,35 @@ bool parseLenientAngleAddr(const char *&cursor, const char *end, Types::AddrSpec
         return false;
     ++cursor;
     eatCFWS(cursor, end, isCRLF);
+    const char *const inside = cursor;
     QString localPart;
     bool spaced = false;
     bool any = false;
-    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF))
+    if (readLocalPart(cursor, end, localPart, spaced, any, isCRLF)) {
+        eatCFWS(cursor, end, isCRLF);
+        if (cursor != end && *cursor == '>') {
+            ++cursor;
+            result = Types::AddrSpec { localPart, QString() };
+            return true;
+        }
+    }
+
+    // Anything else between the brackets that ends in "@" and a domain
+    // ("<Undisclosed-Recipient:@example.com;>"): the text before the last "@"
+    // is the local part as written.
+    const char *close = static_cast<const char *>(memchr(inside, '>', end - inside));
+    if (!close || memchr(inside, '<', close - inside))
         return false;
-    eatCFWS(cursor, end, isCRLF);
-    if (cursor == end || *cursor != '>')
+    const QByteArrayView text = QByteArrayView(inside, close - inside);
+    const qsizetype at = text.lastIndexOf('@');
+    if (at <= 0)
         return false;
-    ++cursor;
-    result = Types::AddrSpec { localPart, QString() };
+    const char *domainCursor = inside + at + 1;
+    QString domain;
+    if (!parseDomain(domainCursor, close, domain, isCRLF))
+        return false;
+    result = Types::AddrSpec { headerText(text.first(at).trimmed()), domain };
+    cursor = close + 1;
     return true;
 }
 
@@ -292,20 +315,30 @@ bool parseMailbox(const char *&cursor, const char *end, Types::Mailbox &result, 
     }
 
     // A single word without "@" where an address stands: a local address
-    // ("info-metamail"), kept as its local part.
+    // ("info-metamail"), kept as its local part. A word that holds an "@" in
+    // a quoted piece may have a phrase after it: the VMS form
+    // IN%"user@host" "Name".
     cursor = start;
     QString localPart;
     bool spaced = false;
     bool any = false;
-    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF) || !any || spaced)
+    if (!readLocalPart(cursor, end, localPart, spaced, any, isCRLF, true) || !any)
         return false;
     QString comment;
     if (!parseTrailingComment(cursor, end, comment, isCRLF))
         return false;
     const char *after = cursor;
     eatCFWS(cursor, end, isCRLF);
-    if (cursor != end && *cursor != ',' && *cursor != ';')
-        return false;
+    const auto atMemberEnd = [&] { return cursor == end || *cursor == ',' || *cursor == ';'; };
+    if (!atMemberEnd()) {
+        if (!localPart.contains(u'@') || !comment.isEmpty()
+            || !parsePhrase(cursor, end, comment, isCRLF))
+            return false;
+        after = cursor;
+        eatCFWS(cursor, end, isCRLF);
+        if (!atMemberEnd())
+            return false;
+    }
     cursor = after;
     result.setAddress(Types::AddrSpec { localPart, QString() });
     result.setName(unquotedName(comment));

@@ -86,8 +86,8 @@ void tst_BodyParsers::multipart_data()
         << L { "A\n--b_alt\nB\n--b_alt--", "C" } << QByteArray();
     QTest::newRow("blanks after delimiters") << QByteArray("--b \t\nA\n--b-- \nepi") << true
                                              << QByteArray() << L { "A" } << QByteArray("epi");
-    QTest::newRow("words after the boundary") << QByteArray("--b x\nA\n--b-x\nB\n--b--\n") << false
-                                              << QByteArray() << L {} << QByteArray();
+    QTest::newRow("words after a blank") << QByteArray("--b x\nA\n--b-x\nB\n--b--\n") << true
+                                         << QByteArray() << L { "A\n--b-x\nB" } << QByteArray();
     QTest::newRow("closing first")
         << QByteArray("--b--\n--b\nA\n") << false << QByteArray() << L {} << QByteArray();
     QTest::newRow("no delimiter") << QByteArray("just text\n") << false << QByteArray() << L {}

@@ -296,6 +296,12 @@ void tst_AddressParsing::mailbox_data()
         << true << QStringLiteral("J\u00f6hn<j\u00f6|m\u00e4chine.example>");
     QTest::newRow("UTF-8 name") << QByteArray("J\xc3\xb6rg <j@x.de>") << true
                                 << QStringLiteral("J\u00f6rg<j|x.de>");
+    QTest::newRow("group in brackets") << QByteArray("<Undisclosed-Recipient:@mailman.example;>")
+                                       << true << "<Undisclosed-Recipient:|mailman.example>";
+    QTest::newRow("VMS address and name")
+        << QByteArray("IN%\"OS2-L@HEARN.example\"  \"Multiple recipients\"") << true
+        << "Multiple recipients<IN%OS2-L@HEARN.example|>";
+    QTest::newRow("words after a local address") << QByteArray("root admin") << false << "";
     QTest::newRow("bare words then colon") << QByteArray("group: a@b;") << false << "";
     QTest::newRow("local part then junk") << QByteArray("a b, c") << false << "";
     QTest::newRow("empty") << QByteArray(" ") << false << "";
