@@ -90,16 +90,29 @@ QString MaildirEntry::flagLetters() const
     return d->flagLetters;
 }
 
-Maildir::Maildir(const QString &path) : m_path(path) { }
+class MaildirPrivate : public QSharedData
+{
+public:
+    QString path;
+};
+
+Maildir::Maildir(const QString &path) : d(new MaildirPrivate)
+{
+    d->path = path;
+}
+
+Maildir::Maildir(const Maildir &other) = default;
+Maildir::~Maildir() = default;
+Maildir &Maildir::operator=(const Maildir &other) = default;
 
 QString Maildir::path() const
 {
-    return m_path;
+    return d->path;
 }
 
 bool Maildir::isValid() const
 {
-    return isMaildir(m_path);
+    return isMaildir(d->path);
 }
 
 bool Maildir::isMaildir(const QString &path)
@@ -114,7 +127,7 @@ QList<MaildirEntry> Maildir::entries() const
     QList<MaildirEntry> list;
     if (!isValid())
         return list;
-    const QDir dir(m_path);
+    const QDir dir(d->path);
     for (const QLatin1String sub : { QLatin1String("new"), QLatin1String("cur") }) {
         const QDir folder(dir.filePath(sub));
         const QStringList names = folder.entryList(QDir::Files, QDir::Name);

@@ -11,6 +11,7 @@
 namespace Quelm {
 
 class MaildirEntryPrivate;
+class MaildirPrivate;
 
 /**
  * One message file of a Maildir: where it is, and what its name says about
@@ -76,13 +77,20 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MaildirEntry::Flags)
  * progress and is not read. Subfolders of a Maildir++ tree (".Sent" and the
  * like) are Maildirs of their own.
  *
- * Reentrant; it reads the folder each time entries() is called.
+ * An implicitly shared value; reentrant. It reads the folder each time
+ * entries() is called.
  */
 class QUELM_EXPORT Maildir
 {
 public:
     /** The Maildir at \a path; nothing is read yet. */
     explicit Maildir(const QString &path);
+    /** Copies \a other (shared until either changes). */
+    Maildir(const Maildir &other);
+    /** Destroys the object; the folder is left as it is. */
+    ~Maildir();
+    /** Makes this object a copy of \a other. */
+    Maildir &operator=(const Maildir &other);
 
     /** The path given at construction. */
     QString path() const;
@@ -99,7 +107,7 @@ public:
     QList<MaildirEntry> entries() const;
 
 private:
-    QString m_path;
+    QSharedDataPointer<MaildirPrivate> d;
 };
 
 } // namespace Quelm

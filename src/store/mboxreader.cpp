@@ -30,8 +30,8 @@ bool isBlankLine(QByteArrayView line)
     return chomp(line).isEmpty();
 }
 
-// The envelope date a separator carries, as writers put it: a month name and
-// a time of day hh:mm somewhere after "From ".
+// The envelope date a separator carries, as writers put it: a month name as
+// a word of its own and a time of day hh:mm somewhere after "From ".
 bool hasEnvelopeDate(QByteArrayView rest)
 {
     // Envelope lines are short; a long line is body text.
@@ -49,9 +49,13 @@ bool hasEnvelopeDate(QByteArrayView rest)
         return false;
     static const char months[][4]
         = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-    for (const char *m : months) {
-        if (rest.indexOf(QByteArrayView(m, 3)) >= 0)
-            return true;
+    for (qsizetype i = 1; i + 4 <= rest.size(); ++i) {
+        if ((rest[i - 1] != ' ' && rest[i - 1] != ',') || rest[i + 3] != ' ')
+            continue;
+        for (const char *m : months) {
+            if (rest[i] == m[0] && rest[i + 1] == m[1] && rest[i + 2] == m[2])
+                return true;
+        }
     }
     return false;
 }

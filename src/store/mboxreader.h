@@ -28,9 +28,9 @@ class MboxReaderPrivate;
  * A message begins with a separator line, "From " followed by the envelope
  * sender and a date. The first line of the input starts a message whenever it
  * begins with "From "; any later line does when, in addition, it carries a
- * month name and a time of day ("From alice@example.org Thu Dec 24 13:07:56
- * 2026"), so an unquoted "From " sentence inside a body does not split the
- * message. Bytes before the first separator, when they are more than blank
+ * month name as a word of its own and a time of day ("From alice@example.org
+ * Thu Dec 24 13:07:56 2026"), so an unquoted "From " sentence inside a body
+ * does not split the message. Bytes before the first separator, when they are more than blank
  * lines, are given as a message with an empty fromLine(). The empty line a
  * writer puts after each message belongs to the format and is removed.
  *

@@ -121,7 +121,8 @@ void tst_MboxReader::edgeCases_data()
     {
         // Unquoted "From " lines in a body that carry no envelope date.
         const QByteArray body = "Subject: a\n\nFrom here on we go.\n\nFrom me, at ten.\n"
-                                "From 9:30 to 10:00\n";
+                                "From 9:30 to 10:00\nFrom Marcus at 10:30\n"
+                                "From the Mayor, 10:00 sharp\n";
         QTest::newRow("From line inside a body")
             << QByteArray(e1 + body + "\n" + e2 + "\n") << int(MboxReader::MboxRd)
             << QList<QByteArray> { body, "" } << QList<qint64> { 0, e1.size() + body.size() + 1 };
