@@ -66,8 +66,14 @@ class MboxReaderPrivate
 {
 public:
     // The next line in the buffer, line end included; false at the end of
-    // the input. The view stays valid until the next call.
+    // the input. The view stays valid until the next call. A line longer
+    // than the largest message kept comes in pieces, and lineStart tells
+    // whether the piece begins a line.
     bool nextLine(QByteArrayView &line, qint64 &lineOffset);
+    bool isSeparator(QByteArrayView line) const
+    {
+        return lineStart && MboxReader::isMboxStart(line) && hasEnvelopeDate(line.sliced(5));
+    }
     bool fill();
     void append(QByteArrayView line);
     void finishMessage();
@@ -81,6 +87,8 @@ public:
     qsizetype scanned = 0; // bytes after pos known to hold no LF
     qint64 bufferOffset = 0; // device position of buffer[0]
     bool atEnd = false;
+    bool lineStart = true;
+    bool midLine = false;
     bool started = false;
     bool error = false;
     QString errorString;
@@ -135,13 +143,16 @@ bool MboxReaderPrivate::nextLine(QByteArrayView &line, qint64 &lineOffset)
         const void *lf = available > scanned
             ? std::memchr(start + scanned, '\n', size_t(available - scanned))
             : nullptr;
-        if (lf || (atEnd && available > 0)) {
+        const bool piece = !lf && maxSize >= 0 && available > qMax(maxSize, readChunk);
+        if (lf || piece || (atEnd && available > 0)) {
             const qsizetype length
                 = lf ? qsizetype(static_cast<const char *>(lf) - start) + 1 : available;
             line = QByteArrayView(start, length);
             lineOffset = bufferOffset + pos;
             pos += length;
             scanned = 0;
+            lineStart = !midLine;
+            midLine = piece;
             return true;
         }
         if (atEnd)
@@ -154,7 +165,7 @@ bool MboxReaderPrivate::nextLine(QByteArrayView &line, qint64 &lineOffset)
 void MboxReaderPrivate::append(QByteArrayView line)
 {
     size += line.size();
-    lastBlank = isBlankLine(line) ? line.size() : 0;
+    lastBlank = lineStart && isBlankLine(line) ? line.size() : 0;
     if (oversized)
         return;
     if (maxSize >= 0 && size > maxSize + 2) {
@@ -164,7 +175,7 @@ void MboxReaderPrivate::append(QByteArrayView line)
         data = QByteArray();
         return;
     }
-    if (quoting != MboxReader::NoUnquoting && line.startsWith('>')) {
+    if (quoting != MboxReader::NoUnquoting && lineStart && line.startsWith('>')) {
         qsizetype quotes = 0;
         while (quotes < line.size() && line[quotes] == '>')
             ++quotes;
@@ -247,19 +258,19 @@ bool MboxReader::readNext()
         // all; bytes before it form a message of their own unless blank.
         bool leading = false;
         while (d->nextLine(line, lineOffset)) {
-            if (!leading && isMboxStart(line)) {
+            if (!leading && d->lineStart && isMboxStart(line)) {
                 d->fromLine = chomp(line).toByteArray();
                 d->offset = lineOffset;
                 inMessage = true;
                 break;
             }
-            if (!leading && isBlankLine(line))
+            if (!leading && d->lineStart && isBlankLine(line))
                 continue;
             if (!leading) {
                 leading = true;
                 d->offset = lineOffset;
             }
-            if (isMboxStart(line) && hasEnvelopeDate(line.sliced(5))) {
+            if (d->isSeparator(line)) {
                 d->nextFromLine = chomp(line).toByteArray();
                 d->nextOffset = lineOffset;
                 d->haveSeparator = true;
@@ -279,7 +290,7 @@ bool MboxReader::readNext()
         return false;
 
     while (d->nextLine(line, lineOffset)) {
-        if (isMboxStart(line) && hasEnvelopeDate(line.sliced(5))) {
+        if (d->isSeparator(line)) {
             d->nextFromLine = chomp(line).toByteArray();
             d->nextOffset = lineOffset;
             d->haveSeparator = true;

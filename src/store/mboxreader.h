@@ -83,8 +83,10 @@ public:
 
     /**
      * Sets the largest message, in bytes, that readNext() keeps in memory; a
-     * larger message is skipped over and reported by isOversized(). A
-     * negative value (the default) sets no limit.
+     * larger message is skipped over and reported by isOversized(), and a
+     * line longer than the limit is read in pieces, so the reader's memory
+     * stays bounded by the limit whatever the input. A negative value (the
+     * default) sets no limit.
      */
     void setMaximumMessageSize(qint64 bytes);
     /** The limit set by setMaximumMessageSize(); negative for none. */
@@ -104,7 +106,8 @@ public:
     QByteArray data() const;
     /**
      * The position of the current message's separator line in the device
-     * (of its first byte when it has none).
+     * (of its first byte when it has none); -1 when there is no current
+     * message.
      */
     qint64 offset() const;
     /** The separator line of the current message without its line end;

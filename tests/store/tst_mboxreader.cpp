@@ -50,6 +50,47 @@ private:
     qint64 m_pos = 0;
 };
 
+// A sequential device that makes up a long mbox as it is read, without
+// holding it: a first message of one line of `length` bytes, then a short one.
+class EndlessLineDevice : public QIODevice
+{
+public:
+    explicit EndlessLineDevice(qint64 length) : m_length(length) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    static QByteArray head() { return "From a Thu Dec 24 13:07:56 2026\nSubject: long\n\n"; }
+    static QByteArray tail() { return "\n\nFrom b Thu Dec 24 13:07:57 2026\nSubject: b\n"; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        qint64 n = 0;
+        while (n < max) {
+            const qint64 h = head().size();
+            const qint64 t = tail().size();
+            if (m_pos < h) {
+                out[n++] = head().at(m_pos++);
+            } else if (m_pos < h + m_length) {
+                const qint64 run = qMin(max - n, h + m_length - m_pos);
+                memset(out + n, 'x', size_t(run));
+                n += run;
+                m_pos += run;
+            } else if (m_pos < h + m_length + t) {
+                out[n++] = tail().at(m_pos++ - h - m_length);
+            } else {
+                break;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_length;
+    qint64 m_pos = 0;
+};
+
+long peakResidentKiB();
+
 struct Read
 {
     QList<QByteArray> data;
@@ -83,6 +124,7 @@ private Q_SLOTS:
     void edgeCases_data();
     void edgeCases();
     void oversizedMessages();
+    void oversizedLineInBoundedMemory();
     void unreadableDevice();
     void largeMboxInBoundedMemory();
 };
@@ -230,6 +272,30 @@ void tst_MboxReader::oversizedMessages()
     QVERIFY(!reader.hasError());
 }
 
+void tst_MboxReader::oversizedLineInBoundedMemory()
+{
+    // One line far longer than the limit is skipped in pieces, not held.
+    const qint64 length = qint64(300) * 1024 * 1024;
+    EndlessLineDevice device(length);
+#if !QUELM_TEST_ASAN
+    const long peakBefore = peakResidentKiB();
+#endif
+    MboxReader reader(&device);
+    reader.setMaximumMessageSize(1024 * 1024);
+    QVERIFY(reader.readNext());
+    QVERIFY(reader.isOversized());
+    QCOMPARE(reader.size(), QByteArray("Subject: long\n\n").size() + length + 1);
+    QVERIFY(reader.readNext());
+    QCOMPARE(reader.fromLine(), QByteArray("From b Thu Dec 24 13:07:57 2026"));
+    QCOMPARE(reader.data(), QByteArray("Subject: b\n"));
+    QVERIFY(!reader.readNext());
+    QVERIFY(!reader.hasError());
+#if !QUELM_TEST_ASAN
+    const long grownKiB = peakResidentKiB() - peakBefore;
+    QVERIFY2(grownKiB < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grownKiB)));
+#endif
+}
+
 void tst_MboxReader::unreadableDevice()
 {
     QBuffer closed;
@@ -263,7 +329,7 @@ QByteArray generatedMessage(int i)
     return m;
 }
 
-[[maybe_unused]] long peakResidentKiB()
+long peakResidentKiB()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
