@@ -329,7 +329,7 @@ QByteArray generatedMessage(int i)
     return m;
 }
 
-long peakResidentKiB()
+[[maybe_unused]] long peakResidentKiB()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
