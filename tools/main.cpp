@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    const QString command = args.first();
+    const QString &command = args.first();
     if (command == QLatin1String("--help") || command == QLatin1String("-h")
         || command == QLatin1String("help")) {
         std::fputs(usage, stdout);

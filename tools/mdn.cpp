@@ -56,7 +56,7 @@ int mdnCommand(const QStringList &arguments)
             automatic = true;
         } else if ((a == QLatin1String("--recipient") || a == QLatin1String("--disposition"))
                    && i + 1 < arguments.size()) {
-            const QString value = arguments.at(++i);
+            const QString &value = arguments.at(++i);
             if (a == QLatin1String("--recipient")) {
                 recipient = value;
                 continue;

@@ -163,7 +163,7 @@ bool base64DecodeRun(Base64State &state, const char *&in, const char *inEnd, cha
             break;
         // One byte at a time until the groups line up again (after a line
         // break or other byte outside the alphabet), or near the output's end.
-        const int v = sextetTable[*p];
+        const int v = sextetTable[*p]; // NOLINT(bugprone-signed-char-misuse): -1 is no sextet
         if (v < 0) {
             if (*p == '=') {
                 acc = 0;

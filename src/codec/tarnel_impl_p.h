@@ -28,8 +28,9 @@ inline constexpr std::array<qint8, 256> hexTable = makeHexTable();
 // The byte of two hexadecimal digits at p[0] and p[1], or -1.
 inline int hexByte(const char *p)
 {
-    const int hi = hexTable[uchar(p[0])];
-    const int lo = hexTable[uchar(p[1])];
+    // The tables hold numbers, -1 for a byte that is no digit, not characters.
+    const int hi = hexTable[uchar(p[0])]; // NOLINT(bugprone-signed-char-misuse)
+    const int lo = hexTable[uchar(p[1])]; // NOLINT(bugprone-signed-char-misuse)
     return (hi | lo) < 0 ? -1 : (hi << 4) | lo;
 }
 

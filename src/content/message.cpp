@@ -10,6 +10,7 @@
 namespace Quelm {
 
 // Each accessor pair forwards to Content::header<T>.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments name a class and a member
 #define QUELM_DEFINE_ACCESSOR(Class, name, HeaderClass)                                            \
     HeaderClass *Class::name(bool create)                                                          \
     {                                                                                              \
@@ -19,6 +20,7 @@ namespace Quelm {
     {                                                                                              \
         return header<HeaderClass>();                                                              \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 Message::Message() : Content(nullptr) { }
 

@@ -36,6 +36,7 @@ QList<QByteArrayView> registeredHeaderNames();
 
 // Defines the members declared by QUELM_DECLARE_HEADER: the default
 // constructor hands a new private struct of type Private to the family.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments name classes
 #define QUELM_DEFINE_HEADER(Class, Family, Private, Name)                                          \
     Class::Class() : Family(new Private) { }                                                       \
     Class::~Class() = default;                                                                     \
@@ -47,5 +48,6 @@ QList<QByteArrayView> registeredHeaderNames();
     {                                                                                              \
         return Name;                                                                               \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 #endif // QUELM_HEADERBASE_P_H

@@ -110,6 +110,7 @@ template<typename Node> Content *makeNode()
     return new Node;
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments name a class and a member
 #define ACCESSOR(Node, name)                                                                       \
     Accessor                                                                                       \
     {                                                                                              \
@@ -121,6 +122,7 @@ template<typename Node> Content *makeNode()
                 return static_cast<const Node *>(c)->name();                                       \
             }                                                                                      \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 Headers::Base *namedGeneric(const QByteArray &name)
 {
