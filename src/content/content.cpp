@@ -779,7 +779,7 @@ QByteArray Content::decodedContent() const
 
 QByteArray ContentPrivate::decodedBody(const Content *q) const
 {
-    const QByteArray lf = bodyAsLf(q);
+    QByteArray lf = bodyAsLf(q);
     if (bodyIsDecoded)
         return lf;
     if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {

@@ -38,7 +38,7 @@ Run runTool(const QStringList &args, const QString &stdinFile = QString(), int t
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
 {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         return QString();
