@@ -232,7 +232,7 @@ public:
             if (m_otherPatterns.match(asked).hasMatch())
                 return typeOf(name);
         }
-        const QByteArray type = typeOf(asked);
+        QByteArray type = typeOf(asked);
         QWriteLocker locker(&m_lock);
         // Whole names are as many as a hostile sender makes: bounded.
         if (cache == &m_bySuffix || cache->size() < 4096)
