@@ -127,12 +127,18 @@ public:
         std::fflush(stderr);
         m_shown = true;
     }
-    // Removes the line before anything else is written to the terminal.
+    // Removes the line before anything else is written to standard error.
     void clear()
     {
         if (m_shown)
             std::fputs("\r\033[K", stderr);
         m_shown = false;
+    }
+    // The same before standard output, when it goes to the terminal too.
+    void clearForOutput()
+    {
+        if (m_sharesTerminal)
+            clear();
     }
 
 private:
@@ -140,12 +146,14 @@ private:
     qint64 m_lastShown = 0;
     unsigned long long m_count = 0;
     bool m_enabled;
+    bool m_sharesTerminal;
     bool m_shown = false;
 };
 
 // Handles inputs on worker threads and prints their outputs in the order the
-// inputs came. At most a few inputs per thread wait, so memory stays bounded
-// however many messages there are.
+// inputs came. Inputs go to the workers in batches, so that small messages
+// do not cost a hand-over each; at most a few batches per thread wait, so
+// memory stays bounded however many messages there are.
 class Pipeline
 {
 public:
@@ -154,7 +162,7 @@ public:
         if (threads > 1) {
             for (int i = 0; i < threads; ++i)
                 m_workers.emplace_back([this] { run(); });
-            m_limit = size_t(threads) * 4;
+            m_limit = size_t(threads) * 3;
         }
     }
 
@@ -164,20 +172,17 @@ public:
             print(m_work(input));
             return;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            printReady(lock);
-            if (m_queued - m_printed < m_limit)
-                break;
-            m_doneChanged.wait(lock);
-        }
-        m_queue.push_back({ m_queued++, std::move(input) });
-        m_workChanged.notify_one();
+        m_batchBytes += input.data.size();
+        m_batch.push_back(std::move(input));
+        if (m_batch.size() >= batchCount || m_batchBytes >= batchBytes)
+            submit();
     }
 
     int finish()
     {
         if (!m_workers.empty()) {
+            if (!m_batch.empty())
+                submit();
             std::unique_lock<std::mutex> lock(m_mutex);
             m_closing = true;
             m_workChanged.notify_all();
@@ -196,11 +201,29 @@ public:
     }
 
 private:
+    static constexpr size_t batchCount = 64;
+    static constexpr qsizetype batchBytes = 1 << 20;
+
     struct Job
     {
         size_t sequence;
-        Input input;
+        std::vector<Input> inputs;
     };
+
+    void submit()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            printReady(lock);
+            if (m_queued - m_printed < m_limit)
+                break;
+            m_doneChanged.wait(lock);
+        }
+        m_queue.push_back({ m_queued++, std::move(m_batch) });
+        m_batch.clear();
+        m_batchBytes = 0;
+        m_workChanged.notify_one();
+    }
 
     void run()
     {
@@ -212,10 +235,13 @@ private:
             Job job = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
-            Output out = m_work(job.input);
+            std::vector<Output> outs;
+            outs.reserve(job.inputs.size());
+            for (const Input &input : job.inputs)
+                outs.push_back(m_work(input));
             lock.lock();
-            m_done.emplace(job.sequence, std::move(out));
-            m_doneChanged.notify_all();
+            m_done.emplace(job.sequence, std::move(outs));
+            m_doneChanged.notify_one();
         }
     }
 
@@ -223,10 +249,11 @@ private:
     void printReady(std::unique_lock<std::mutex> &lock)
     {
         for (auto it = m_done.find(m_printed); it != m_done.end(); it = m_done.find(m_printed)) {
-            Output out = std::move(it->second);
+            const std::vector<Output> outs = std::move(it->second);
             m_done.erase(it);
             lock.unlock();
-            print(out);
+            for (const Output &out : outs)
+                print(out);
             lock.lock();
             ++m_printed;
         }
@@ -234,10 +261,12 @@ private:
 
     void print(const Output &out)
     {
-        m_progress.clear();
-        if (!out.out.isEmpty())
+        if (!out.out.isEmpty()) {
+            m_progress.clearForOutput();
             std::fwrite(out.out.constData(), 1, size_t(out.out.size()), stdout);
+        }
         if (!out.err.isEmpty()) {
+            m_progress.clear();
             std::fflush(stdout);
             std::fwrite(out.err.constData(), 1, size_t(out.err.size()), stderr);
         }
@@ -248,13 +277,15 @@ private:
     std::function<Output(const Input &)> m_work;
     std::vector<std::thread> m_workers;
     size_t m_limit = 0;
+    std::vector<Input> m_batch; // main thread only
+    qsizetype m_batchBytes = 0;
     std::mutex m_mutex;
     std::condition_variable m_workChanged;
-    std::condition_variable m_doneChanged;
+    std::condition_variable m_doneChanged; // only the main thread waits on it
     std::deque<Job> m_queue;
-    std::map<size_t, Output> m_done;
+    std::map<size_t, std::vector<Output>> m_done;
     size_t m_queued = 0;
-    size_t m_printed = 0; // touched by the main thread only
+    size_t m_printed = 0; // changed by the main thread only
     bool m_closing = false;
     int m_status = 0;
     Progress m_progress;

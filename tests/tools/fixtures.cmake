@@ -15,7 +15,7 @@ file(COPY_FILE ${SAMPLES}/forwarded.eml "${md}/.Sent/cur/1700000004.M1P1.host:2,
 # Many messages, for the order of parallel runs.
 set(samples attachments forwarded invitation receipt-request signed simple simple-crlf uuencoded yenc)
 file(MAKE_DIRECTORY ${WORK_DIR}/many)
-foreach(i RANGE 0 199)
+foreach(i RANGE 0 599)
     list(LENGTH samples n)
     math(EXPR k "${i} % ${n}")
     list(GET samples ${k} s)

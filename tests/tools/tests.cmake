@@ -177,7 +177,7 @@ quelm_tool_test(bad_jobs 2 STDERR_LINES 1 ARGS index -j 0 ${QUELM_SAMPLES}/simpl
 quelm_tool_test(json_not_for_check 2 STDERR_LINES 1 ARGS check --json ${QUELM_SAMPLES}/simple.eml)
 
 # Output on eight threads is the output on one, line for line.
-foreach(job "index|200" "check|200" "tree|" "headers|")
+foreach(job "index|600" "check|600" "tree|" "headers|")
     string(REPLACE "|" ";" job "${job}")
     list(GET job 0 cmd)
     list(GET job 1 lines)
