@@ -21,8 +21,7 @@ namespace Quelm {
 
 void ContentPrivate::clearHeaders()
 {
-    const QList<Headers::Base *> old = std::exchange(headers, {});
-    qDeleteAll(old);
+    headers.clear();
 }
 
 void ContentPrivate::setEntity(const QByteArray &s)
@@ -208,45 +207,37 @@ void Content::clearContents(bool del)
 
 QList<Headers::Base *> Content::headers() const
 {
-    return d_ptr->headers;
+    return d_ptr->headers.objects();
 }
 
 Headers::Base *Content::headerByType(QByteArrayView name) const
 {
-    for (Headers::Base *h : std::as_const(d_ptr->headers)) {
-        if (h->is(name))
-            return h;
-    }
-    return nullptr;
+    const qsizetype i = d_ptr->headers.indexOf(name);
+    return i < 0 ? nullptr : d_ptr->headers.at(i);
 }
 
 QList<Headers::Base *> Content::headersByType(QByteArrayView name) const
 {
     QList<Headers::Base *> result;
-    for (Headers::Base *h : std::as_const(d_ptr->headers)) {
-        if (h->is(name))
-            result.append(h);
-    }
+    const HeaderList &list = d_ptr->headers;
+    for (qsizetype i = list.indexOf(name); i >= 0; i = list.indexOf(name, i + 1))
+        result.append(list.at(i));
     return result;
 }
 
 bool Content::hasHeader(QByteArrayView name) const
 {
-    return headerByType(name) != nullptr;
+    return d_ptr->headers.indexOf(name) >= 0;
 }
 
 bool Content::removeHeader(QByteArrayView name)
 {
     Q_D(Content);
-    for (auto it = d->headers.begin(); it != d->headers.end(); ++it) {
-        if ((*it)->is(name)) {
-            Headers::Base *h = *it;
-            d->headers.erase(it);
-            delete h;
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = d->headers.indexOf(name);
+    if (i < 0)
+        return false;
+    d->headers.removeAt(i);
+    return true;
 }
 
 void Content::setHeader(Headers::Base *h)
@@ -259,7 +250,7 @@ void Content::setHeader(Headers::Base *h)
 
 void Content::appendHeader(Headers::Base *h)
 {
-    if (h && !d_ptr->headers.contains(h))
+    if (h && d_ptr->headers.indexOf(h) < 0)
         d_ptr->headers.append(h);
 }
 
@@ -532,14 +523,7 @@ void Content::assemble()
 
 QByteArray Content::assembleHeaders()
 {
-    QByteArray result;
-    for (const Headers::Base *h : std::as_const(d_ptr->headers)) {
-        if (h->isEmpty())
-            continue;
-        result += foldHeaderLine(safeHeaderLine(h->as7BitString(true)));
-        result += '\n';
-    }
-    return result;
+    return d_ptr->headers.assemble();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #define QUELM_CONTENT_P_H
 
 #include "content.h"
+#include "headerlist_p.h"
 
 namespace Quelm {
 
@@ -76,7 +77,7 @@ public:
     Content *parent = nullptr; // not owning
     QList<Content *> childContents; // owned
     QSharedPointer<Message> enclosedMessage;
-    QList<Headers::Base *> headers; // owned, header-block order
+    HeaderList headers; // header-block order, objects made on demand
     bool frozen = false;
     bool enclosed = false; // an enclosed message, owned by its shared pointers
     bool bodyIsDecoded = true;

@@ -201,7 +201,7 @@ void Content::parse()
     d->restoreBodyForReparse(this);
 
     d->clearHeaders();
-    d->headers = parseHeaderList(d->head);
+    d->headers.parse(d->head);
     if (const auto *cte = header<Headers::ContentTransferEncoding>()) {
         d->bodyIsDecoded
             = cte->encoding() == Headers::Encoding7Bit || cte->encoding() == Headers::Encoding8Bit;
@@ -214,6 +214,9 @@ void Content::parse()
     d->unconvertedBody = QByteArray();
     d->headAtParse = d->head;
 
+    // The default type counts as read: a field that did not parse is
+    // written back as it came, and a missing one is not added.
+    const bool hadType = header<Headers::ContentType>() != nullptr;
     auto *ct = header<Headers::ContentType>(true);
     if (ct->isEmpty()) {
         // A part of a digest defaults to an enclosed message (RFC 2046
@@ -226,7 +229,11 @@ void Content::parse()
             if (!ct->hasParameter("charset"))
                 ct->setCharset("us-ascii");
         }
+        if (hadType)
+            d->headers.setUnchanged(ct);
     }
+    if (!hadType)
+        d->headers.setImplicit(ct);
 
     bool isText = ct->isMediatype("text");
     if (ct->isMediatype("multipart")) {
@@ -239,6 +246,8 @@ void Content::parse()
         // found now, as they would be in a rewritten copy.
         ct->setMimeType("text/plain");
         ct->setCharset("US-ASCII");
+        if (hadType) // the field as read is kept
+            d->headers.setUnchanged(ct);
         isText = true;
     }
     if (isText) {

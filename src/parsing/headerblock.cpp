@@ -4,10 +4,8 @@
 
 #include "headerparsing_p.h"
 
-#include "headerbase.h"
 #include "transferencoding.h"
 #include "transferencoding_p.h"
-#include "unstructured.h"
 
 #include <cstring>
 
@@ -64,17 +62,6 @@ void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteAr
     body = sharedSlice(content, bodyStart, content.size() - bodyStart);
 }
 
-std::unique_ptr<Headers::Base> parseNextHeader(QByteArrayView &head)
-{
-    qsizetype end = 0;
-    std::unique_ptr<Headers::Base> header(headerAt(head.size(), head.data(), 0, end));
-    if (header && end + 1 < head.size())
-        head = head.sliced(end + 1);
-    else
-        head = QByteArrayView();
-    return header;
-}
-
 } // namespace HeaderParsing
 
 bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
@@ -104,74 +91,46 @@ bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
     }
 }
 
-QList<Headers::Base *> parseHeaderList(const QByteArray &head)
+bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &field)
 {
-    QList<Headers::Base *> headers;
-    const qsizetype size = head.size();
-    const char *data = head.constData();
-    qsizetype pos = 0;
-    while (pos < size) {
-        qsizetype end = 0;
-        Headers::Base *header = headerAt(size, data, pos, end);
-        if (!header)
-            break;
-        headers.append(header);
-        pos = end + 1;
-    }
-    return headers;
-}
-
-Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end)
-{
-    end = size;
     if (!data || start < 0 || start >= size)
-        return nullptr;
+        return false;
     const char *colon
         = static_cast<const char *>(std::memchr(data + start, ':', size_t(size - start)));
     if (!colon)
-        return nullptr;
+        return false;
     const qsizetype colonPos = colon - data;
-    qsizetype valueStart = colonPos + 1;
-    if (valueStart < size - 1 && data[valueStart] == ' ')
-        ++valueStart;
-    bool folded = false;
-    end = headerValueEnd(size, data, valueStart, &folded);
+    field.begin = start;
+    field.colon = colonPos;
+    field.valueBegin = colonPos + 1;
+    if (field.valueBegin < size - 1 && data[field.valueBegin] == ' ')
+        ++field.valueBegin;
+    field.valueEnd = headerValueEnd(size, data, field.valueBegin, &field.folded);
+    return true;
+}
 
-    QByteArrayView name(data + start, colonPos - start);
+QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &cleaned)
+{
+    QByteArrayView name(data + field.begin, field.colon - field.begin);
     // A name begins with no blank and no line break, as a field read from a
     // continuation line (one after an empty value whose continuation is
     // blank) or after a line of blanks would: written after another field,
     // it would continue that one, or end the head.
     while (!name.isEmpty() && (isBlank(name.front()) || name.front() == '\n'))
         name = name.sliced(1);
-    Headers::Base *header = name.isEmpty() ? nullptr : Headers::createHeader(name);
-    if (!header) {
-        QByteArray cleaned;
-        if (name.contains('\0')) {
-            // Without its NULs the name must not begin with a blank or a line
-            // break, nor hold an empty line: written back, the field would
-            // continue the one before it or end the head.
-            cleaned.reserve(name.size());
-            for (const char c : name) {
-                const bool dropped = c == '\0' || (cleaned.isEmpty() && (isBlank(c) || c == '\n'))
-                    || (c == '\n' && cleaned.endsWith('\n'));
-                if (!dropped)
-                    cleaned += c;
-            }
-            name = cleaned;
-            if (!name.isEmpty())
-                header = Headers::createHeader(name);
-        }
-        if (!header)
-            header = new Headers::Generic(name.isEmpty() ? "" : name.data(), name.size());
+    if (!name.contains('\0'))
+        return name;
+    // Without its NULs the name must not begin with a blank or a line
+    // break, nor hold an empty line.
+    cleaned.clear();
+    cleaned.reserve(name.size());
+    for (const char c : name) {
+        const bool dropped = c == '\0' || (cleaned.isEmpty() && (isBlank(c) || c == '\n'))
+            || (c == '\n' && cleaned.endsWith('\n'));
+        if (!dropped)
+            cleaned += c;
     }
-
-    const QByteArrayView value(data + valueStart, end - valueStart);
-    if (folded)
-        header->from7BitString(unfoldValue(value.data(), value.size()));
-    else
-        header->from7BitString(value);
-    return header;
+    return cleaned;
 }
 
 qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart, bool *folded)

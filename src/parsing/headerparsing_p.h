@@ -56,8 +56,22 @@ void quoteSpecials(QString &text, bool force);
 bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart);
 
 // Header block walking, unfolding and folding (LF line ends).
-QList<Headers::Base *> parseHeaderList(const QByteArray &head);
-Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end);
+
+// Where one field stands in a header block.
+struct FieldSpan
+{
+    qsizetype begin = 0; // the first byte of the name
+    qsizetype colon = 0; // the colon after the name
+    qsizetype valueBegin = 0;
+    qsizetype valueEnd = 0; // the LF that ends the value, or the block's size
+    bool folded = false; // the value goes on over continuation lines
+};
+// The field that starts at start: its name runs to the first colon after
+// start. False when no colon follows.
+bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &field);
+// The field's name as a header is known by: without leading blanks or line
+// breaks, and without NULs (then held in cleaned).
+QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &cleaned);
 qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart,
                          bool *folded = nullptr);
 qsizetype locateHeader(const QByteArray &head, const QByteArray &name, qsizetype &end,

@@ -1,3 +1,4 @@
+#include "headerlist_p.h"
 #include "headerparsing_p.h"
 #include "unstructured.h"
 

@@ -1,0 +1,326 @@
+// The header fields of a block: where each stands as read, its object made
+// on demand, and the block written back from the bytes of unchanged fields.
+
+#include "headerlist_p.h"
+
+#include "headerparsing_p.h"
+#include "transferencoding_p.h"
+#include "unstructured.h"
+
+#include <memory>
+
+namespace Quelm {
+
+namespace {
+
+// A new object for a field of the given name, holding value.
+Headers::Base *makeHeader(QByteArrayView name, QByteArrayView value, bool folded)
+{
+    Headers::Base *header = name.isEmpty() ? nullptr : Headers::createHeader(name);
+    if (!header)
+        header = new Headers::Generic(name.isEmpty() ? "" : name.data(), name.size());
+    if (folded)
+        header->from7BitString(unfoldValue(value.data(), value.size()));
+    else
+        header->from7BitString(value);
+    return header;
+}
+
+} // namespace
+
+HeaderList::Field::Field(Field &&other) noexcept
+    : begin(other.begin)
+    , colon(other.colon)
+    , valueBegin(other.valueBegin)
+    , valueEnd(other.valueEnd)
+    , folded(other.folded)
+    , rawWritable(other.rawWritable)
+    , implicit(other.implicit)
+    , hasBaseline(other.hasBaseline)
+    , cleanedName(std::move(other.cleanedName))
+    , baseline(std::move(other.baseline))
+    , object(other.object.exchange(nullptr))
+{
+}
+
+HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
+{
+    begin = other.begin;
+    colon = other.colon;
+    valueBegin = other.valueBegin;
+    valueEnd = other.valueEnd;
+    folded = other.folded;
+    rawWritable = other.rawWritable;
+    implicit = other.implicit;
+    hasBaseline = other.hasBaseline;
+    cleanedName = std::move(other.cleanedName);
+    baseline = std::move(other.baseline);
+    delete object.exchange(other.object.exchange(nullptr));
+    return *this;
+}
+
+HeaderList::~HeaderList()
+{
+    clear();
+}
+
+void HeaderList::clear()
+{
+    for (Field &f : m_fields)
+        delete f.object.exchange(nullptr);
+    m_fields.clear();
+    m_head.clear();
+    m_removed = false;
+}
+
+void HeaderList::readField(Field &f, qsizetype start)
+{
+    FieldSpan span;
+    nextField(m_head.size(), m_head.constData(), start, span);
+    f.begin = span.begin;
+    f.colon = span.colon;
+    f.valueBegin = span.valueBegin;
+    f.valueEnd = span.valueEnd;
+    f.folded = span.folded;
+    QByteArray cleaned;
+    const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
+    // A name read with leading blanks, line breaks or NULs is written as
+    // its object gives it, so that it cannot continue or end the block.
+    f.rawWritable = name.data() == m_head.constData() + span.begin;
+    f.cleanedName = f.rawWritable ? QByteArray() : name.toByteArray();
+    if (!f.rawWritable && f.cleanedName.isNull())
+        f.cleanedName = QByteArray("");
+}
+
+void HeaderList::parse(const QByteArray &head)
+{
+    clear();
+    m_head = head;
+    const qsizetype size = m_head.size();
+    FieldSpan span;
+    for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);) {
+        Field f;
+        readField(f, pos);
+        m_fields.push_back(std::move(f));
+        pos = span.valueEnd + 1;
+    }
+}
+
+QByteArrayView HeaderList::nameOf(const Field &f) const
+{
+    if (!f.cleanedName.isNull())
+        return f.cleanedName;
+    return QByteArrayView(m_head.constData() + f.begin, f.colon - f.begin);
+}
+
+Headers::Base *HeaderList::makeObject(const Field &f) const
+{
+    return makeHeader(nameOf(f),
+                      QByteArrayView(m_head.constData() + f.valueBegin, f.valueEnd - f.valueBegin),
+                      f.folded);
+}
+
+Headers::Base *HeaderList::at(qsizetype i) const
+{
+    const Field &f = m_fields[size_t(i)];
+    Headers::Base *h = f.object.load(std::memory_order_acquire);
+    if (h || f.begin < 0)
+        return h;
+    // Made outside any lock; a thread that loses the race deletes its copy.
+    std::unique_ptr<Headers::Base> made(makeObject(f));
+    Headers::Base *expected = nullptr;
+    if (f.object.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return made.release();
+    return expected;
+}
+
+qsizetype HeaderList::indexOf(QByteArrayView name, qsizetype from) const
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < size(); ++i) {
+        const Field &f = m_fields[size_t(i)];
+        // An object knows its name (a caller may have renamed it); a field
+        // not yet read goes by the name as read.
+        if (const Headers::Base *h = f.object.load(std::memory_order_acquire)) {
+            if (h->is(name))
+                return i;
+            continue;
+        }
+        const QByteArrayView own = nameOf(f);
+        if (own.size() == name.size()
+            && (own.isEmpty() || qstrnicmp(own.data(), own.size(), name.data(), name.size()) == 0))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype HeaderList::indexOf(const Headers::Base *h) const
+{
+    if (!h)
+        return -1;
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (m_fields[size_t(i)].object.load(std::memory_order_acquire) == h)
+            return i;
+    }
+    return -1;
+}
+
+QList<Headers::Base *> HeaderList::objects() const
+{
+    QList<Headers::Base *> result;
+    result.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        result.append(at(i));
+    return result;
+}
+
+void HeaderList::removeAt(qsizetype i)
+{
+    if (m_fields[size_t(i)].begin >= 0)
+        m_removed = true;
+    delete m_fields[size_t(i)].object.exchange(nullptr);
+    m_fields.erase(m_fields.begin() + i);
+}
+
+void HeaderList::append(Headers::Base *h)
+{
+    if (!h)
+        return;
+    Field f;
+    f.object.store(h, std::memory_order_release);
+    m_fields.push_back(std::move(f));
+}
+
+void HeaderList::setUnchanged(const Headers::Base *h)
+{
+    const qsizetype i = indexOf(h);
+    if (i < 0)
+        return;
+    Field &f = m_fields[size_t(i)];
+    f.baseline = h->as7BitString(true);
+    f.hasBaseline = true;
+}
+
+void HeaderList::setImplicit(const Headers::Base *h)
+{
+    const qsizetype i = indexOf(h);
+    if (i < 0)
+        return;
+    setUnchanged(h);
+    m_fields[size_t(i)].implicit = true;
+}
+
+bool HeaderList::isUnchanged(const Field &f) const
+{
+    const Headers::Base *h = f.object.load(std::memory_order_acquire);
+    if (!h)
+        return true;
+    if (f.hasBaseline)
+        return h->as7BitString(true) == f.baseline;
+    if (f.begin < 0)
+        return false;
+    // What the object says now against what the bytes read say.
+    const std::unique_ptr<Headers::Base> asRead(makeObject(f));
+    return h->as7BitString(true) == asRead->as7BitString(true);
+}
+
+QByteArray HeaderList::assemble()
+{
+    QByteArray out;
+    out.reserve(m_head.size() + 64);
+    // Where each written field begins in out; -1 for one left out.
+    std::vector<qsizetype> starts(m_fields.size(), -1);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        Field &f = m_fields[i];
+        const bool unchanged = isUnchanged(f);
+        if (f.implicit && unchanged)
+            continue;
+        if (f.begin >= 0 && f.rawWritable && unchanged) {
+            starts[i] = out.size();
+            out.append(safeHeaderLine(sharedSlice(m_head, f.begin, f.valueEnd - f.begin)));
+            out.append('\n');
+            continue;
+        }
+        const Headers::Base *h = at(qsizetype(i));
+        if (h->isEmpty())
+            continue;
+        starts[i] = out.size();
+        out.append(foldHeaderLine(safeHeaderLine(h->as7BitString(true))));
+        out.append('\n');
+    }
+    // The fields now stand in the block written; an object left out keeps
+    // its field without bytes.
+    m_head = out;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        Field &f = m_fields[i];
+        if (starts[i] < 0) {
+            f.begin = -1;
+            continue;
+        }
+        readField(f, starts[i]);
+        f.implicit = false;
+        f.hasBaseline = false;
+        f.baseline.clear();
+    }
+    m_removed = false;
+    return out;
+}
+
+bool HeaderList::isChanged() const
+{
+    if (m_removed)
+        return true;
+    for (const Field &f : m_fields) {
+        const bool unchanged = isUnchanged(f);
+        if (f.implicit ? !unchanged : (f.begin < 0 || !unchanged))
+            return true;
+    }
+    return false;
+}
+
+// Header objects for callers that walk a block themselves.
+
+Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end)
+{
+    end = size;
+    FieldSpan span;
+    if (!nextField(size, data, start, span))
+        return nullptr;
+    end = span.valueEnd;
+    QByteArray cleaned;
+    const QByteArrayView name = fieldName(data, span, cleaned);
+    return makeHeader(name, QByteArrayView(data + span.valueBegin, span.valueEnd - span.valueBegin),
+                      span.folded);
+}
+
+QList<Headers::Base *> parseHeaderList(const QByteArray &head)
+{
+    QList<Headers::Base *> headers;
+    const qsizetype size = head.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        qsizetype end = 0;
+        Headers::Base *header = headerAt(size, head.constData(), pos, end);
+        if (!header)
+            break;
+        headers.append(header);
+        pos = end + 1;
+    }
+    return headers;
+}
+
+namespace HeaderParsing {
+
+std::unique_ptr<Headers::Base> parseNextHeader(QByteArrayView &head)
+{
+    qsizetype end = 0;
+    std::unique_ptr<Headers::Base> header(headerAt(head.size(), head.data(), 0, end));
+    if (header && end + 1 < head.size())
+        head = head.sliced(end + 1);
+    else
+        head = QByteArrayView();
+    return header;
+}
+
+} // namespace HeaderParsing
+
+} // namespace Quelm

@@ -1,0 +1,99 @@
+#ifndef QUELM_HEADERLIST_P_H
+#define QUELM_HEADERLIST_P_H
+
+#include "headerbase.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <vector>
+
+namespace Quelm {
+
+// The header fields of one header block. Reading a block records, for every
+// field, where its name and value stand in the bytes as read; its header
+// object is made when it is first asked for. A field that nobody changed is
+// written back from its bytes, folding included; one that was changed or
+// added is written from its object.
+class HeaderList
+{
+public:
+    HeaderList() = default;
+    ~HeaderList();
+    Q_DISABLE_COPY_MOVE(HeaderList)
+
+    // Replaces the fields with those of head (LF line ends), making no object.
+    void parse(const QByteArray &head);
+    // Deletes every object and forgets every field.
+    void clear();
+
+    qsizetype size() const { return qsizetype(m_fields.size()); }
+    // The object of field i, made from the field's bytes the first time;
+    // several threads may ask at once.
+    Headers::Base *at(qsizetype i) const;
+    // The first field from `from` on whose name is name, ignoring ASCII case;
+    // -1 when there is none.
+    qsizetype indexOf(QByteArrayView name, qsizetype from = 0) const;
+    // The field whose object is h, or -1.
+    qsizetype indexOf(const Headers::Base *h) const;
+    // Every field's object, in order.
+    QList<Headers::Base *> objects() const;
+
+    // Removes field i and deletes its object.
+    void removeAt(qsizetype i);
+    // Appends a field written from h; takes ownership of h.
+    void append(Headers::Base *h);
+    // The field of h, as h is now, counts as it was read: it is written from
+    // its bytes until h changes. For what parsing itself fills in.
+    void setUnchanged(const Headers::Base *h);
+    // The field of h, added by parsing, is not written until h changes.
+    void setImplicit(const Headers::Base *h);
+
+    // The header block: unchanged fields as read, the others from their
+    // objects, folded; empty objects are left out. Every line passes
+    // safeHeaderLine(). The fields then stand in the
+    // block written.
+    QByteArray assemble();
+    // Whether assemble() would write anything but the fields as read.
+    bool isChanged() const;
+
+private:
+    struct Field
+    {
+        qsizetype begin = -1; // -1: no bytes, written from the object
+        qsizetype colon = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
+        bool folded = false;
+        bool rawWritable = true; // the bytes may be written as they are
+        bool implicit = false;
+        bool hasBaseline = false;
+        QByteArray cleanedName; // the name, when it had to be cleaned
+        QByteArray baseline; // the object's form that counts as unchanged
+        mutable std::atomic<Headers::Base *> object { nullptr };
+
+        Field() = default;
+        Field(Field &&other) noexcept;
+        Field &operator=(Field &&other) noexcept;
+    };
+
+    QByteArrayView nameOf(const Field &f) const;
+    Headers::Base *makeObject(const Field &f) const;
+    bool isUnchanged(const Field &f) const;
+    void readField(Field &f, qsizetype start);
+
+    QByteArray m_head;
+    std::vector<Field> m_fields;
+    bool m_removed = false; // a field read was removed
+};
+
+// The field that starts at start as a new object owned by the caller, or
+// null when no colon follows; end receives where the field's value ends.
+Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end);
+// Every field of a block as a new object, in order, owned by the caller.
+QList<Headers::Base *> parseHeaderList(const QByteArray &head);
+
+} // namespace Quelm
+
+#endif // QUELM_HEADERLIST_P_H
