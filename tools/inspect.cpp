@@ -322,6 +322,30 @@ QList<QByteArray> signature(Quelm::Content *root)
     return sig;
 }
 
+// The header fields of a node as "name: value", unfolded, and a CR in it
+// taken as the space it is written as.
+QList<QByteArray> fieldsOf(const Quelm::Content *c)
+{
+    QList<QByteArray> fields;
+    const QByteArray head = c->head();
+    qsizetype start = 0;
+    while (start < head.size()) {
+        qsizetype end = head.indexOf('\n', start);
+        while (end >= 0 && end + 1 < head.size() && (head[end + 1] == ' ' || head[end + 1] == '\t'))
+            end = head.indexOf('\n', end + 1);
+        if (end < 0)
+            end = head.size();
+        QByteArray field = head.mid(start, end - start);
+        field.replace('\r', ' ');
+        field.replace('\n', ""); // unfolding takes out the line breaks
+        field = field.trimmed();
+        if (!field.isEmpty())
+            fields.append(field);
+        start = end + 1;
+    }
+    return fields;
+}
+
 // Empty when the round trip holds, else why not.
 QString roundTripProblem(const QByteArray &data)
 {
@@ -338,23 +362,30 @@ QString roundTripProblem(const QByteArray &data)
     const QList<QByteArray> after = signature(&second);
     if (before.size() != after.size())
         return QStringLiteral("%1 nodes become %2").arg(before.size()).arg(after.size());
+    const QList<Node> firstNodes = walk(&first);
+    const QList<Node> secondNodes = walk(&second);
     for (qsizetype i = 0; i < before.size(); ++i) {
-        if (before.at(i) != after.at(i)) {
-            const QByteArray pos = before.at(i).left(before.at(i).indexOf(' '));
-            return QLatin1String("node ")
-                + QString::fromLatin1(pos.isEmpty() ? QByteArray("root") : pos)
-                + QLatin1String(" differs");
-        }
+        const QByteArray pos = before.at(i).left(before.at(i).indexOf(' '));
+        const QString node = QLatin1String("node ")
+            + QString::fromLatin1(pos.isEmpty() ? QByteArray("root") : pos);
+        if (before.at(i) != after.at(i))
+            return node + QLatin1String(" differs");
+        // Every header field is there again, in order, with its value.
+        if (fieldsOf(firstNodes.at(i).content) != fieldsOf(secondNodes.at(i).content))
+            return node + QLatin1String(": header fields differ");
     }
 
-    // Frozen, a message with a blank line after its head is written back as read.
-    if (data.startsWith('\n') || data.contains("\n\n")) {
+    // Frozen, a message with a blank line after its head is written back as
+    // read, with the line ends it came with.
+    const bool crlf = data.contains("\r\n");
+    const bool allCrlf = crlf && data.count('\n') == data.count("\r\n");
+    if (data.startsWith('\n') || data.contains(allCrlf ? "\r\n\r\n" : "\n\n")) {
         Quelm::Content frozen;
         frozen.setFrozen(true);
         frozen.setContent(data);
         frozen.parse();
         frozen.assemble();
-        if (frozen.encodedContent() != data)
+        if ((!crlf || allCrlf) && frozen.encodedContent(allCrlf) != data)
             return QStringLiteral("frozen copy is not written back byte for byte");
     }
     return QString();
@@ -370,9 +401,7 @@ int checkCommand(const QStringList &arguments)
         return 2;
     return runBatch(options, inputs, [](const Input &input) {
         Output out;
-        const QByteArray data
-            = input.data.contains('\r') ? Quelm::CRLFtoLF(input.data) : input.data;
-        const QString problem = roundTripProblem(data);
+        const QString problem = roundTripProblem(input.data);
         if (problem.isEmpty()) {
             out.line(escaped(input.label()) + QLatin1String(": ok"));
         } else {

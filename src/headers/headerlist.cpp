@@ -229,6 +229,7 @@ QByteArray HeaderList::assemble()
     out.reserve(m_head.size() + 64);
     // Where each written field begins in out; -1 for one left out.
     std::vector<qsizetype> starts(m_fields.size(), -1);
+    std::vector<bool> asRead(m_fields.size(), false);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
         const bool unchanged = isUnchanged(f);
@@ -236,6 +237,7 @@ QByteArray HeaderList::assemble()
             continue;
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
+            asRead[i] = true;
             out.append(safeHeaderLine(sharedSlice(m_head, f.begin, f.valueEnd - f.begin)));
             out.append('\n');
             continue;
@@ -258,8 +260,12 @@ QByteArray HeaderList::assemble()
         }
         readField(f, starts[i]);
         f.implicit = false;
-        f.hasBaseline = false;
-        f.baseline.clear();
+        // A field written as read keeps what counts as unchanged for it;
+        // one written from its object is unchanged while it says the same.
+        if (!asRead[i]) {
+            f.hasBaseline = false;
+            f.baseline.clear();
+        }
     }
     m_removed = false;
     return out;

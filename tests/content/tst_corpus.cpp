@@ -4,11 +4,66 @@
 #include "message.h"
 #include "testutil.h"
 #include "transferencoding.h"
+#include "unstructured.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
 using namespace Quelm;
+
+namespace {
+
+// The fields of a head, each as its bytes (folding included) and as its name
+// and unfolded value. Text without a colon is no field.
+struct Field
+{
+    QByteArray bytes;
+    QByteArray name;
+    QByteArray value;
+    // What the writer mends on purpose: a name read after blanks, a line
+    // break or NULs; a CR, or a continuation line of nothing but blanks, in
+    // the value. Such a field is compared by name and words.
+    bool mended = false;
+};
+
+QList<Field> fieldsOf(const QByteArray &head)
+{
+    QList<Field> fields;
+    qsizetype start = 0;
+    while (start < head.size()) {
+        qsizetype end = head.indexOf('\n', start);
+        while (end >= 0 && end + 1 < head.size() && (head[end + 1] == ' ' || head[end + 1] == '\t'))
+            end = head.indexOf('\n', end + 1);
+        if (end < 0)
+            end = head.size();
+        Field f;
+        f.bytes = head.mid(start, end - start);
+        start = end + 1;
+        const qsizetype colon = f.bytes.indexOf(':');
+        if (colon < 0)
+            continue;
+        static const QRegularExpression blankLine(QStringLiteral("\n[ \t]*(\n|$)"));
+        f.mended = f.bytes.startsWith(' ') || f.bytes.startsWith('\t') || f.bytes.contains('\r')
+            || f.bytes.left(colon).contains('\0')
+            || QString::fromLatin1(f.bytes).contains(blankLine);
+        f.name = f.bytes.left(colon).replace('\0', "").trimmed().toLower();
+        f.value = f.bytes.mid(colon + 1).replace('\n', "").trimmed();
+        if (f.mended)
+            f.value = f.value.replace('\r', ' ').simplified();
+        fields.append(f);
+    }
+    return fields;
+}
+
+// The fields without those of the given (lower-case) name.
+QList<Field> without(QList<Field> fields, const QByteArray &name)
+{
+    fields.removeIf([&](const Field &f) { return f.name == name; });
+    return fields;
+}
+
+} // namespace
 
 class tst_Corpus : public QObject
 {
@@ -20,6 +75,8 @@ private Q_SLOTS:
     void roundTrip();
     void indexAndAttachments_data() { roundTrip_data(); }
     void indexAndAttachments();
+    void headerFields_data() { roundTrip_data(); }
+    void headerFields();
 };
 
 void tst_Corpus::initTestCase()
@@ -83,6 +140,68 @@ void tst_Corpus::indexAndAttachments()
     for (Content *c : attachments)
         QVERIFY(inTree.contains(c));
     QCOMPARE(hasAttachment(&m), !attachments.isEmpty() || isAttachment(&m));
+}
+
+// Parsed, assembled and written, a message keeps its header fields: the
+// same names in the same order with the same values; with one field changed,
+// every other one is written byte for byte as read.
+void tst_Corpus::headerFields()
+{
+    QFETCH(QString, path);
+    const QByteArray input = QuelmTest::readFile(path); // line ends as read
+    Message read;
+    read.setContent(input);
+    read.parse();
+    // A message is written with MIME-Version 1.0; a text body that carried
+    // uuencoded or yEnc files becomes multipart/mixed (or message/partial)
+    // with a transfer encoding of 7bit.
+    const QByteArray readType = read.contentType()->mimeType();
+    const bool converted = (readType == "multipart/mixed" || readType == "message/partial")
+        && !read.head().toLower().contains(readType);
+    const auto writerFields = [converted](QList<Field> fields) {
+        fields = without(fields, "mime-version");
+        if (converted)
+            fields = without(without(fields, "content-type"), "content-transfer-encoding");
+        return fields;
+    };
+    const QList<Field> fields = writerFields(fieldsOf(read.head()));
+
+    const auto compare = [&](const QList<Field> &written, const QByteArray &changed) {
+        const QList<Field> kept = writerFields(written);
+        const QList<Field> expected = changed.isEmpty() ? fields : without(fields, changed);
+        const QList<Field> actual = changed.isEmpty() ? kept : without(kept, changed);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < actual.size(); ++i) {
+            QCOMPARE(actual[i].name, expected[i].name);
+            if (expected[i].mended) {
+                QCOMPARE(actual[i].value.simplified(), expected[i].value);
+                continue;
+            }
+            QCOMPARE(actual[i].value, expected[i].value);
+            if (!changed.isEmpty())
+                QCOMPARE(actual[i].bytes, expected[i].bytes);
+        }
+    };
+
+    Message m;
+    m.setContent(input);
+    m.parse();
+    (void)m.headers(); // every object made; none changed
+    m.assemble();
+    Message again;
+    again.setContent(m.encodedContent());
+    again.parse();
+    compare(fieldsOf(again.head()), QByteArray());
+    if (QTest::currentTestFailed())
+        return;
+
+    Message changed;
+    changed.setContent(input);
+    changed.parse();
+    changed.subject(true)->fromUnicodeString(QStringLiteral("changed"));
+    changed.assemble();
+    compare(fieldsOf(changed.head()), "subject");
+    QCOMPARE(changed.subject()->asUnicodeString(), QStringLiteral("changed"));
 }
 
 QTEST_APPLESS_MAIN(tst_Corpus)

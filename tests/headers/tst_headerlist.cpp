@@ -1,0 +1,155 @@
+// Header fields kept as read: objects made on demand, unchanged fields
+// written back from their bytes, changed and added ones from their objects.
+
+#include "addressheaders.h"
+#include "content_p.h"
+#include "headerlist_p.h"
+#include "identheaders.h"
+#include "message.h"
+#include "unstructured.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace Quelm;
+
+class tst_HeaderList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unchangedFieldsAsRead_data();
+    void unchangedFieldsAsRead();
+    void changes_data();
+    void changes();
+    void objectsOnDemand();
+    void concurrentFirstAccess();
+};
+
+void tst_HeaderList::unchangedFieldsAsRead_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("folded") << QByteArray("Subject: a long\n\tsubject,  with blanks \nX-A: b\n");
+    QTest::newRow("name in another case") << QByteArray("subject: x\nFROM: a@b.example\n");
+    // Values that do not parse, or only in part, are kept whole.
+    QTest::newRow("empty return path") << QByteArray("Return-Path: <>\n");
+    QTest::newRow("bare word as address") << QByteArray("To: nsb\n");
+    QTest::newRow("short message id") << QByteArray("Message-ID: <12223>\n");
+    QTest::newRow("references with a word") << QByteArray("References: <yes> <a@b.example>\n");
+    QTest::newRow("unparsable type")
+        << QByteArray("Content-Type: ;;; junk\nContent-Transfer-Encoding: x-weird\n");
+    QTest::newRow("multipart without boundary") << QByteArray("Content-Type: multipart/mixed\n");
+    QTest::newRow("empty values") << QByteArray("X-Empty:\nSubject:\n");
+}
+
+// Parsed, every object read, assembled: the head is the head as read.
+void tst_HeaderList::unchangedFieldsAsRead()
+{
+    QFETCH(QByteArray, head);
+    Content c;
+    c.setContent(head + "\nbody\n");
+    c.parse();
+    (void)c.headers();
+    c.assemble();
+    QCOMPARE(c.head(), head);
+    c.assemble(); // and again from the block written
+    QCOMPARE(c.head(), head);
+}
+
+void tst_HeaderList::changes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray head = "To: nsb\nSubject: old\n  folded\nX-Tag: t\n";
+    QTest::newRow("set a value") << head << 0 << QByteArray("To: nsb\nSubject: new\nX-Tag: t\n");
+    QTest::newRow("set it back") << head << 1 << head;
+    QTest::newRow("remove") << head << 2 << QByteArray("To: nsb\nX-Tag: t\n");
+    QTest::newRow("add") << head << 3 << head + "Organization: org\n";
+    QTest::newRow("rename a generic field")
+        << head << 4 << QByteArray("To: nsb\nSubject: old\n  folded\nX-Other: t\n");
+    QTest::newRow("clear a value") << head << 5 << QByteArray("Subject: old\n  folded\nX-Tag: t\n");
+}
+
+// A changed field is written from its object, every other one as read.
+void tst_HeaderList::changes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, change);
+    QFETCH(QByteArray, written);
+    Message m;
+    m.setContent(head + "\nbody\n");
+    m.parse();
+    // What an unparsable address field gives is what could be read.
+    QCOMPARE(m.to()->asUnicodeString(), QStringLiteral("nsb"));
+    switch (change) {
+    case 0:
+        m.subject()->fromUnicodeString(QStringLiteral("new"));
+        break;
+    case 1:
+        m.subject()->fromUnicodeString(QStringLiteral("new"));
+        m.subject()->fromUnicodeString(QStringLiteral("old folded"));
+        break;
+    case 2:
+        QVERIFY(m.removeHeader("subject"));
+        break;
+    case 3:
+        m.organization(true)->fromUnicodeString(QStringLiteral("org"));
+        break;
+    case 4:
+        static_cast<Headers::Generic *>(m.headerByType("X-Tag"))->setType("X-Other");
+        break;
+    case 5:
+        m.to()->from7BitString("");
+        break;
+    }
+    const QByteArray assembled = ContentPrivate::get(&m)->headers.assemble();
+    QCOMPARE(assembled, written);
+}
+
+void tst_HeaderList::objectsOnDemand()
+{
+    HeaderList list;
+    list.parse("Subject: s\nTo: a@b.example\nX-A: 1\nx-a: 2\n");
+    QCOMPARE(list.size(), 4);
+    // Found by name before any object is made, in any case.
+    QCOMPARE(list.indexOf("X-A"), 2);
+    QCOMPARE(list.indexOf("X-A", 3), 3);
+    QCOMPARE(list.indexOf("Cc"), -1);
+    Headers::Base *to = list.at(1);
+    QVERIFY(dynamic_cast<Headers::To *>(to));
+    QCOMPARE(list.at(1), to); // made once
+    QCOMPARE(list.indexOf(to), 1);
+    QVERIFY(!list.isChanged());
+    static_cast<Headers::To *>(to)->fromUnicodeString(QStringLiteral("c@d.example"));
+    QVERIFY(list.isChanged());
+}
+
+// Several threads making the objects of one list at once get the same ones.
+void tst_HeaderList::concurrentFirstAccess()
+{
+    QByteArray head;
+    for (int i = 0; i < 200; ++i)
+        head += "X-Field-" + QByteArray::number(i) + ": value " + QByteArray::number(i) + '\n';
+    for (int round = 0; round < 20; ++round) {
+        HeaderList list;
+        list.parse(head);
+        QList<QList<Headers::Base *>> seen(4);
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.append(QThread::create([&list, &seen, t] { seen[t] = list.objects(); }));
+        for (QThread *thread : threads)
+            thread->start();
+        for (QThread *thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+        for (int t = 1; t < 4; ++t)
+            QCOMPARE(seen[t], seen[0]);
+        QCOMPARE(seen[0].at(7)->asUnicodeString(), QStringLiteral("value 7"));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_HeaderList)
+
+#include "tst_headerlist.moc"
