@@ -30,7 +30,8 @@ class Message;
  * the header objects made from it, the body, and either the child contents
  * of a multipart body or one enclosed message.
  *
- * A node owns its header objects and its child contents. Pointers handed out
+ * A node owns its header objects and its child contents, and shares its
+ * enclosed message with the callers of bodyAsMessage(). Pointers handed out
  * by the lookups stay valid until the header is removed or the node is
  * cleared, reparsed or deleted.
  *
@@ -208,8 +209,8 @@ public:
      */
     Content *takeContent(Content *c);
     /**
-     * Deletes oldContent and appends newContent; nothing when oldContent is
-     * not a child.
+     * Deletes oldContent and appends newContent, taking ownership of it;
+     * nothing when oldContent is not a child.
      */
     void replaceContent(Content *oldContent, Content *newContent);
 
@@ -283,7 +284,11 @@ public:
 
     /** The Content-Type is message/rfc822, in any case; no header is added. */
     bool bodyIsMessage() const;
-    /** The enclosed message when bodyIsMessage(); null otherwise. */
+    /**
+     * The enclosed message when bodyIsMessage(); null otherwise. The node
+     * shares it with the caller: it lives while either holds it, and leaves
+     * the tree when the node is cleared or parsed again.
+     */
     QSharedPointer<Message> bodyAsMessage();
     /** As the other bodyAsMessage(), read-only. */
     QSharedPointer<const Message> bodyAsMessage() const;
