@@ -107,7 +107,8 @@ void JsonWriter::appendString(QByteArray &out, QStringView s)
         default:
             break;
         }
-        const bool control = u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029;
+        const bool control = u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029
+            || (u > 0xa0 && s[i].category() == QChar::Other_Format);
         if (!escape && !control)
             continue;
         flush(i);

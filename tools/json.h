@@ -32,8 +32,9 @@ public:
     const QByteArray &data() const { return m_out; }
 
     // s as a JSON string, quotes included. Control characters, DEL, the C1
-    // controls and the line and paragraph separators are escaped, so the
-    // text is safe on a terminal and in JavaScript as well.
+    // controls, format characters (the bidirectional overrides among them)
+    // and the line and paragraph separators are escaped, so the text is safe
+    // on a terminal and in JavaScript as well.
     static void appendString(QByteArray &out, QStringView s);
 
 private:

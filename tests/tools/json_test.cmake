@@ -1,9 +1,14 @@
 # cmake -P script: runs the quelm program and checks its JSON lines.
 #   TOOL, ARGS (|-separated), EXPECT_RC, LINES (the number of lines on standard
-#   output, each of them a JSON object), CHECKS (|-separated), optional
-#   STDERR_REGEX, INPUT_FILE (stdin).
+#   output, each of them a JSON object; "any" for at least one), CHECKS
+#   (|-separated), optional STDERR_REGEX, INPUT_FILE (stdin), SKIP_UNLESS (a
+#   path: the test is skipped, status 77, when it does not exist).
 # A check is LINE/KEY/KEY...=VALUE (strings as they are, numbers as written,
 # true, false, null), or LINE/KEY...~=N for the length of an array.
+if(SKIP_UNLESS AND NOT EXISTS "${SKIP_UNLESS}")
+    message("${SKIP_UNLESS} not found: skipped")
+    cmake_language(EXIT 77)
+endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
 set(input_args)
 if(INPUT_FILE)
@@ -18,21 +23,30 @@ if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
     message(FATAL_ERROR "stderr does not match ${STDERR_REGEX}:\n${err}")
 endif()
 
-# Semicolons would split the lines as list elements: park them in a byte
-# JSON never holds unescaped.
+# Semicolons would split the lines as list elements, and brackets would join
+# them: park them in bytes JSON never holds unescaped.
 string(ASCII 1 park)
+string(ASCII 2 parkOpen)
+string(ASCII 3 parkClose)
+macro(unpark var)
+    string(REPLACE "${park}" ";" ${var} "${${var}}")
+    string(REPLACE "${parkOpen}" "[" ${var} "${${var}}")
+    string(REPLACE "${parkClose}" "]" ${var} "${${var}}")
+endmacro()
 string(REPLACE ";" "${park}" parked "${out}")
+string(REPLACE "[" "${parkOpen}" parked "${parked}")
+string(REPLACE "]" "${parkClose}" parked "${parked}")
 if(NOT parked MATCHES "^([^\n]*\n)*$")
     message(FATAL_ERROR "output does not end in a line end:\n${out}")
 endif()
 string(REGEX MATCHALL "[^\n]*\n" lines "${parked}")
 list(LENGTH lines n)
-if(NOT n EQUAL LINES)
+if((LINES STREQUAL "any" AND n EQUAL 0) OR (NOT LINES STREQUAL "any" AND NOT n EQUAL LINES))
     message(FATAL_ERROR "expected ${LINES} line(s), got ${n}:\n${out}")
 endif()
 set(objects)
 foreach(line ${lines})
-    string(REPLACE "${park}" ";" line "${line}")
+    unpark(line)
     string(JSON type ERROR_VARIABLE jerr TYPE "${line}")
     if(NOT type STREQUAL "OBJECT")
         message(FATAL_ERROR "not a JSON object (${jerr}):\n${line}")
@@ -49,7 +63,7 @@ foreach(check ${CHECKS})
     set(length "${CMAKE_MATCH_3}")
     set(expected "${CMAKE_MATCH_4}")
     list(GET lines ${index} line)
-    string(REPLACE "${park}" ";" line "${line}")
+    unpark(line)
     string(JSON type ERROR_VARIABLE jerr TYPE "${line}" ${path})
     if(jerr)
         message(FATAL_ERROR "${check}: ${jerr}\n${line}")

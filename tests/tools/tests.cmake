@@ -102,9 +102,10 @@ add_test(NAME tool_inputs_setup COMMAND ${CMAKE_COMMAND} -DSAMPLES=${QUELM_SAMPL
     -DWORK_DIR=${QUELM_TOOL_WORK} -P ${CMAKE_CURRENT_LIST_DIR}/fixtures.cmake)
 set_tests_properties(tool_inputs_setup PROPERTIES FIXTURES_SETUP tool_inputs)
 
-# quelm_json_test(NAME RC LINES [CHECKS check...] [STDERR regex] [INPUT file] ARGS ...)
+# quelm_json_test(NAME RC LINES [CHECKS check...] [STDERR regex] [INPUT file]
+#                 [SKIP_UNLESS path] ARGS ...)
 function(quelm_json_test name rc lines)
-    cmake_parse_arguments(T "" "STDERR;INPUT" "ARGS;CHECKS" ${ARGN})
+    cmake_parse_arguments(T "" "STDERR;INPUT;SKIP_UNLESS" "ARGS;CHECKS" ${ARGN})
     string(REPLACE ";" "|" args "${T_ARGS}")
     string(REPLACE ";" "|" checks "${T_CHECKS}")
     set(defs -DTOOL=$<TARGET_FILE:quelm> "-DARGS=${args}" -DEXPECT_RC=${rc} -DLINES=${lines}
@@ -115,8 +116,11 @@ function(quelm_json_test name rc lines)
     if(DEFINED T_INPUT)
         list(APPEND defs -DINPUT_FILE=${T_INPUT})
     endif()
+    if(DEFINED T_SKIP_UNLESS)
+        list(APPEND defs -DSKIP_UNLESS=${T_SKIP_UNLESS})
+    endif()
     add_test(NAME tool_${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_LIST_DIR}/json_test.cmake)
-    set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_inputs)
+    set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_inputs SKIP_RETURN_CODE 77)
 endfunction()
 
 quelm_tool_test(version 0 STDOUT "^quelm [0-9]+\\.[0-9]+\\.[0-9]+ \\(library [0-9]+\\.[0-9]+\\.[0-9]+\\)\n$" ARGS --version)
@@ -162,6 +166,16 @@ quelm_json_test(index_maildir 0 3 ARGS index ${QUELM_TOOL_WORK}/Maildir
 quelm_json_test(index_paths_from_stdin 0 7 INPUT ${QUELM_TOOL_WORK}/paths.txt ARGS index -
     CHECKS "0/source=${QUELM_SAMPLES}/simple.eml" 3/offset=null 4/offset=0 6/offset=833)
 
+# Names with control characters leave as JSON escapes; every line of the
+# corpus is a JSON object, whatever its messages hold (some corpus files are
+# no messages, hence status 1).
+quelm_json_test(index_escapes 0 1 ARGS index ${QUELM_SAMPLES}/hostile-names.eml
+    CHECKS 0/attachments~=7 0/attachments/0/name=../../escape.txt 0/attachments/6/name=null)
+quelm_tool_test(index_escaped_names 0 STDOUT "\"name\":\"bell\\\\u0007and\\\\nnewline\\.txt\""
+    ARGS index ${QUELM_SAMPLES}/hostile-names.eml)
+quelm_json_test(index_corpus 1 any SKIP_UNLESS ${QUELM_CORPUS_DIR} ARGS index -j 4 ${QUELM_CORPUS_DIR})
+quelm_json_test(tree_json_corpus 1 any SKIP_UNLESS ${QUELM_CORPUS_DIR} ARGS tree --json -j 4 ${QUELM_CORPUS_DIR})
+
 # Input with no header field is no message: reported, the others still done.
 quelm_tool_test(not_a_message 1 STDOUT "^==> [^\n]*simple\\.eml <==\nFrom: "
     STDERR "^quelm: [^\n]*empty\\.eml: not a message\nquelm: [^\n]*quelm: not a message\n$"
@@ -190,3 +204,8 @@ endforeach()
 add_test(NAME tool_progress COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
     -DMBOX=${QUELM_SAMPLES}/archive.mbox -DFIRST=313 -P ${CMAKE_CURRENT_LIST_DIR}/progress_test.cmake)
 set_tests_properties(tool_progress PROPERTIES SKIP_RETURN_CODE 77)
+
+# The JSON writer of the tool, tested directly.
+if(TARGET tst_json)
+    target_sources(tst_json PRIVATE ${PROJECT_SOURCE_DIR}/tools/json.cpp)
+endif()
