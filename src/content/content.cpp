@@ -80,7 +80,7 @@ Content::~Content()
     // A caller that deletes a child directly must not leave its parent with
     // a dangling pointer.
     if (d->parent)
-        d->parent->d_ptr->childContents.removeAll(this);
+        ContentPrivate::get(d->parent)->childContents.removeAll(this);
     d->clearHeaders();
     clearContents(true);
     delete d_ptr;
@@ -96,7 +96,8 @@ void Content::setContent(const QByteArray &s)
 
 QByteArray Content::head() const
 {
-    return d_ptr->head;
+    Q_D(const Content);
+    return d->head;
 }
 
 void Content::setHead(const QByteArray &h)
@@ -109,7 +110,8 @@ void Content::setHead(const QByteArray &h)
 
 QByteArray Content::body() const
 {
-    return d_ptr->bodyAsLf(this);
+    Q_D(const Content);
+    return d->bodyAsLf(this);
 }
 
 void Content::setBody(const QByteArray &b)
@@ -132,32 +134,38 @@ void Content::setEncodedBody(const QByteArray &b)
 
 QByteArray Content::preamble() const
 {
-    return d_ptr->asLf(d_ptr->preamble);
+    Q_D(const Content);
+    return d->asLf(d->preamble);
 }
 
 void Content::setPreamble(const QByteArray &preamble)
 {
-    d_ptr->preamble = preamble;
+    Q_D(Content);
+    d->preamble = preamble;
 }
 
 QByteArray Content::epilogue() const
 {
-    return d_ptr->asLf(d_ptr->epilogue);
+    Q_D(const Content);
+    return d->asLf(d->epilogue);
 }
 
 void Content::setEpilogue(const QByteArray &epilogue)
 {
-    d_ptr->epilogue = epilogue;
+    Q_D(Content);
+    d->epilogue = epilogue;
 }
 
 void Content::setFrozen(bool frozen)
 {
-    d_ptr->frozen = frozen;
+    Q_D(Content);
+    d->frozen = frozen;
 }
 
 bool Content::isFrozen() const
 {
-    return d_ptr->frozen;
+    Q_D(const Content);
+    return d->frozen;
 }
 
 bool Content::hasContent() const
@@ -188,8 +196,8 @@ void Content::clearContents(bool del)
         // tree is deleted without a destructor call per level of nesting.
         while (!pending.isEmpty()) {
             Content *c = pending.takeLast();
-            c->d_ptr->parent = nullptr; // already out of the list
-            pending += std::exchange(c->d_ptr->childContents, {});
+            ContentPrivate::get(c)->parent = nullptr; // already out of the list
+            pending += std::exchange(ContentPrivate::get(c)->childContents, {});
             delete c;
         }
     }
@@ -197,8 +205,8 @@ void Content::clearContents(bool del)
     // back at a node that may go away before it.
     if (d->enclosedMessage) {
         Content *m = d->enclosedContent();
-        if (m->d_ptr->parent == this)
-            m->d_ptr->parent = nullptr;
+        if (ContentPrivate::get(m)->parent == this)
+            ContentPrivate::get(m)->parent = nullptr;
         d->enclosedMessage.reset();
     }
 }
@@ -207,19 +215,22 @@ void Content::clearContents(bool del)
 
 QList<Headers::Base *> Content::headers() const
 {
-    return d_ptr->headers.objects();
+    Q_D(const Content);
+    return d->headers.objects();
 }
 
 Headers::Base *Content::headerByType(QByteArrayView name) const
 {
-    const qsizetype i = d_ptr->headers.indexOf(name);
-    return i < 0 ? nullptr : d_ptr->headers.at(i);
+    Q_D(const Content);
+    const qsizetype i = d->headers.indexOf(name);
+    return i < 0 ? nullptr : d->headers.at(i);
 }
 
 QList<Headers::Base *> Content::headersByType(QByteArrayView name) const
 {
+    Q_D(const Content);
     QList<Headers::Base *> result;
-    const HeaderList &list = d_ptr->headers;
+    const HeaderList &list = d->headers;
     for (qsizetype i = list.indexOf(name); i >= 0; i = list.indexOf(name, i + 1))
         result.append(list.at(i));
     return result;
@@ -227,7 +238,8 @@ QList<Headers::Base *> Content::headersByType(QByteArrayView name) const
 
 bool Content::hasHeader(QByteArrayView name) const
 {
-    return d_ptr->headers.indexOf(name) >= 0;
+    Q_D(const Content);
+    return d->headers.indexOf(name) >= 0;
 }
 
 bool Content::removeHeader(QByteArrayView name)
@@ -250,8 +262,9 @@ void Content::setHeader(Headers::Base *h)
 
 void Content::appendHeader(Headers::Base *h)
 {
-    if (h && d_ptr->headers.indexOf(h) < 0)
-        d_ptr->headers.append(h);
+    Q_D(Content);
+    if (h && d->headers.indexOf(h) < 0)
+        d->headers.append(h);
 }
 
 // MIME header accessors
@@ -334,17 +347,20 @@ QList<Content *> Content::contents() const
 
 Content *Content::parent()
 {
-    return d_ptr->parent;
+    Q_D(Content);
+    return d->parent;
 }
 
 const Content *Content::parent() const
 {
-    return d_ptr->parent;
+    Q_D(const Content);
+    return d->parent;
 }
 
 bool Content::isTopLevel() const
 {
-    return !d_ptr->parent;
+    Q_D(const Content);
+    return !d->parent;
 }
 
 namespace {
@@ -387,10 +403,10 @@ void Content::setParent(Content *p)
     // encloses it as its parent.
     if (p == d->parent || d->enclosed)
         return;
-    if (d->parent && d->parent->d_ptr->hasSubContent(this))
+    if (d->parent && ContentPrivate::get(d->parent)->hasSubContent(this))
         d->parent->takeContent(this);
     d->parent = p;
-    if (p && !p->contents().isEmpty() && !p->d_ptr->hasSubContent(this))
+    if (p && !p->contents().isEmpty() && !ContentPrivate::get(p)->hasSubContent(this))
         p->appendContent(this);
 }
 
@@ -424,18 +440,20 @@ static void detachForAdoption(Content *q, Content *c)
 
 void Content::appendContent(Content *c)
 {
+    Q_D(Content);
     if (!canAdopt(this, c))
         return;
     detachForAdoption(this, c);
-    d_ptr->childContents.append(c);
+    d->childContents.append(c);
 }
 
 void Content::prependContent(Content *c)
 {
+    Q_D(Content);
     if (!canAdopt(this, c))
         return;
     detachForAdoption(this, c);
-    d_ptr->childContents.prepend(c);
+    d->childContents.prepend(c);
 }
 
 Content *Content::takeContent(Content *c)
@@ -443,7 +461,7 @@ Content *Content::takeContent(Content *c)
     Q_D(Content);
     if (!c || d->childContents.removeAll(c) == 0)
         return nullptr;
-    c->d_ptr->parent = nullptr;
+    ContentPrivate::get(c)->parent = nullptr;
     return c;
 }
 
@@ -453,7 +471,7 @@ void Content::replaceContent(Content *oldContent, Content *newContent)
     if (!oldContent || oldContent == newContent || !d->childContents.contains(oldContent))
         return;
     d->childContents.removeAll(oldContent);
-    oldContent->d_ptr->parent = nullptr;
+    ContentPrivate::get(oldContent)->parent = nullptr;
     delete oldContent;
     appendContent(newContent);
 }
@@ -463,7 +481,7 @@ qsizetype Content::storageSize() const
     qsizetype size = 0;
     ContentWalker walker(this);
     while (const Content *c = walker.next()) {
-        const ContentPrivate *d = c->d_ptr;
+        const ContentPrivate *d = ContentPrivate::get(c);
         size += d->head.size();
         if (d->childContents.isEmpty() && !d->enclosedMessage)
             size += d->body.size();
@@ -514,16 +532,17 @@ void Content::assemble()
     // frozen node keeps its own head and those below it.
     ContentWalker walker(this);
     while (Content *c = walker.next()) {
-        if (c->d_ptr->frozen)
+        if (ContentPrivate::get(c)->frozen)
             walker.skipChildren();
         else
-            c->d_ptr->head = c->assembleHeaders();
+            ContentPrivate::get(c)->head = c->assembleHeaders();
     }
 }
 
 QByteArray Content::assembleHeaders()
 {
-    return d_ptr->headers.assemble();
+    Q_D(Content);
+    return d->headers.assemble();
 }
 
 namespace {
@@ -875,7 +894,8 @@ const Content *Content::textContent() const
 
 qsizetype Content::size() const
 {
-    const qsizetype n = d_ptr->body.size();
+    Q_D(const Content);
+    const qsizetype n = d->body.size();
     const auto *cte = header<Headers::ContentTransferEncoding>();
     if (cte && cte->encoding() == Headers::EncodingBase64)
         return Tarnel::Codec::codecForName("base64")->maxEncodedSizeFor(n,

@@ -111,7 +111,7 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
     // freed one by one rather than held through the whole recursion.
     for (QByteArray &part : parts) {
         auto *child = new Content(q);
-        ContentPrivate *cd = child->d_ptr;
+        ContentPrivate *cd = ContentPrivate::get(child);
         cd->setEntity(part);
         part = QByteArray();
         cd->frozen = frozen;

@@ -372,7 +372,7 @@ QUELM_DEFINE_HEADER(Keywords, Generics::PhraseList, Generics::PhraseListPrivate,
 QUELM_DEFINE_HEADER(MIMEVersion, Generics::DotAtom, Generics::DotAtomPrivate, "MIME-Version")
 QUELM_DEFINE_HEADER(InReplyTo, Generics::Ident, Generics::IdentPrivate, "In-Reply-To")
 QUELM_DEFINE_HEADER(References, Generics::Ident, Generics::IdentPrivate, "References")
-QUELM_DEFINE_HEADER(MessageID, Generics::SingleIdent, Generics::SingleIdentPrivate, "Message-ID")
+QUELM_DEFINE_HEADER(MessageID, Generics::SingleIdent, MessageIDPrivate, "Message-ID")
 QUELM_DEFINE_HEADER(Supersedes, Generics::SingleIdent, Generics::SingleIdentPrivate, "Supersedes")
 QUELM_DEFINE_HEADER(ContentID, Generics::SingleIdent, ContentIDPrivate, "Content-ID")
 
@@ -390,7 +390,8 @@ void MessageID::generate(const QByteArray &fqdn)
     Types::AddrSpec addrSpec;
     if (!parseAngleAddr(cursor, end, addrSpec, false) || cursor != end) {
         qCWarning(QUELM_LOG) << "Unable to parse address spec!";
-        static_cast<Generics::SingleIdentPrivate *>(d_ptr)->msgId.clear();
+        Q_D(MessageID);
+        d->msgId.clear();
         return;
     }
     setIdentifier(id);

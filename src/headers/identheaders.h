@@ -163,6 +163,8 @@ class QUELM_EXPORT References : public Generics::Ident
     QUELM_DECLARE_HEADER(References)
 };
 
+class MessageIDPrivate;
+
 /** Message-ID: the identifier of this message. */
 class QUELM_EXPORT MessageID : public Generics::SingleIdent
 {
@@ -174,6 +176,9 @@ public:
      * a valid domain leaves the header empty.
      */
     void generate(const QByteArray &fqdn);
+
+private:
+    Q_DECLARE_PRIVATE(MessageID)
 };
 
 /** Supersedes: the identifier of the article this one replaces. */

@@ -35,6 +35,10 @@ public:
 
 } // namespace Generics
 
+class MessageIDPrivate : public Generics::SingleIdentPrivate
+{
+};
+
 class ContentIDPrivate : public Generics::SingleIdentPrivate
 {
 };
