@@ -3,6 +3,7 @@
 #include "addressheaders.h"
 #include "addressparsing.h"
 #include "content.h"
+#include "contenttreeutil.h"
 #include "contentwalker.h"
 #include "headerbase.h"
 #include "headerbase_p.h"
@@ -16,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -384,6 +386,14 @@ void message(QByteArrayView data)
         readTree(&again);
         again.assemble();
         (void)again.encodedContent();
+    }
+
+    // Round trip: parse(write(parse(x))) is the tree of parse(x) (types,
+    // dispositions, file names, decoded leaves), and writing it again gives
+    // the same bytes.
+    if (const QByteArray problem = QuelmTest::roundTripProblem(input); !problem.isEmpty()) {
+        std::fprintf(stderr, "round trip: %s\n", problem.constData());
+        std::abort();
     }
 
     // Frozen, reading the tree leaves the bytes as they were: an input with

@@ -22,7 +22,9 @@ void mimeHeaders(QByteArrayView data);
 void addresses(QByteArrayView data);
 
 // The input as a whole message: parsed, every leaf decoded, assembled (the
-// heads must read back field for field), written and parsed again; and parsed
+// heads must read back field for field), written and parsed again; the round
+// trip must keep the tree (types, dispositions, file names, decoded leaves)
+// and a second writing must equal the first byte for byte; and parsed
 // frozen, where an input with a blank line must be written back byte for byte.
 void message(QByteArrayView data);
 

@@ -73,7 +73,9 @@ inline QList<QByteArray> roundTripSignature(const Quelm::Content *root)
             line += ct->mimeType();
             fileName = ct->name();
         }
-        if (const auto *cd = c->contentDisposition()) {
+        // A disposition that could not be read is none: it is not written.
+        if (const auto *cd = c->contentDisposition();
+            cd && cd->disposition() != Quelm::Headers::DispositionNone) {
             line += " disposition=" + QByteArray::number(int(cd->disposition()));
             if (!cd->filename().isEmpty())
                 fileName = cd->filename();

@@ -314,7 +314,12 @@ QList<QByteArray> signature(Quelm::Content *root)
         Quelm::Content *c = n.content;
         QByteArray entry = n.position.toLatin1() + ' ';
         if (const auto *ct = c->contentType())
-            entry += ct->as7BitString(false);
+            entry += ct->mimeType();
+        // A disposition that could not be read is none: it is not written.
+        if (const auto *cd = c->contentDisposition();
+            cd && cd->disposition() != Quelm::Headers::DispositionNone)
+            entry += " disposition=" + QByteArray::number(int(cd->disposition()));
+        entry += " name=" + fileNameOf(c).toUtf8();
         if (c->contents().isEmpty())
             entry += '\n' + c->decodedContent();
         sig.append(entry);
@@ -346,17 +351,19 @@ QList<QByteArray> fieldsOf(const Quelm::Content *c)
     return fields;
 }
 
-// Empty when the round trip holds, else why not.
+// Empty when the round trip holds, else why not: the tree read from what is
+// written is the tree first read (types, dispositions, file names, decoded
+// leaves, header fields), and writing it again gives the same bytes.
 QString roundTripProblem(const QByteArray &data)
 {
-    Quelm::Content first;
+    Quelm::Message first;
     first.setContent(data);
     first.parse();
     const QList<QByteArray> before = signature(&first);
     first.assemble();
     const QByteArray written = first.encodedContent();
 
-    Quelm::Content second;
+    Quelm::Message second;
     second.setContent(written);
     second.parse();
     const QList<QByteArray> after = signature(&second);
@@ -374,6 +381,9 @@ QString roundTripProblem(const QByteArray &data)
         if (fieldsOf(firstNodes.at(i).content) != fieldsOf(secondNodes.at(i).content))
             return node + QLatin1String(": header fields differ");
     }
+    second.assemble();
+    if (second.encodedContent() != written)
+        return QStringLiteral("written again, the bytes differ");
 
     // Frozen, a message with a blank line after its head is written back as
     // read, with the line ends it came with.

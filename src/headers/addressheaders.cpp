@@ -1,5 +1,6 @@
 #include "addressheaders.h"
 #include "addressheaders_p.h"
+#include "mailbox_p.h"
 
 #include "addressparsing_p.h"
 #include "headerparsing_p.h"
@@ -238,8 +239,28 @@ QByteArray AddressList::as7BitString(bool withHeaderType) const
     Q_D(const AddressList);
     if (d->addressList.isEmpty())
         return QByteArray();
-    // Groups are written as their members.
-    return writeMailboxes(this, withHeaderType, mailboxes());
+    // A group is written as one, so that its name, and a group without
+    // members ("undisclosed-recipients:;"), are not lost.
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    const QByteArray charset = rfc2047Charset();
+    for (const Types::Address &address : d->addressList) {
+        const bool group = !address.displayName.isEmpty();
+        if (group) {
+            rv += Types::phraseAs7Bit(address.displayName, charset);
+            rv += ':';
+            if (!address.mailboxList.isEmpty())
+                rv += ' ';
+        }
+        for (const Types::Mailbox &mailbox : address.mailboxList) {
+            rv += mailbox.as7BitString(charset);
+            rv += ", ";
+        }
+        if (!address.mailboxList.isEmpty())
+            rv.chop(2);
+        rv += group ? ";, " : ", ";
+    }
+    rv.chop(2);
+    return rv;
 }
 
 void AddressList::fromUnicodeString(const QString &s)

@@ -158,10 +158,19 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         return ch >= 0x80 || ch == 0x1B || ch == '\n' || ch == '\r'
             || (addressHeader && HeaderParsing::addressSpecials.contains(ch));
     };
+    // In a phrase, a run of blanks after encoded text, or a blank that ends
+    // it, is kept only inside the word: outside, reading collapses the run
+    // to one space and drops the end.
+    const auto inBlankRun = [addressHeader, &bytes](qsizetype i) {
+        const auto blank = [&bytes](qsizetype j) {
+            return j >= 0 && j < bytes.size() && (bytes.at(j) == ' ' || bytes.at(j) == '\t');
+        };
+        return addressHeader && blank(i) && (blank(i - 1) || blank(i + 1) || i + 1 == bytes.size());
+    };
     qsizetype first = -1;
     qsizetype last = -1;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (needsEncoding(uchar(bytes.at(i)))) {
+        if (needsEncoding(uchar(bytes.at(i))) || (first >= 0 && inBlankRun(i))) {
             if (first < 0)
                 first = i;
             last = i;
@@ -173,7 +182,9 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
     // The word covers whole space-separated words, from the one holding the
     // first byte that needs it to the one holding the last.
     const qsizetype start = bytes.lastIndexOf(' ', first) + 1;
-    qsizetype stop = bytes.indexOf(' ', last);
+    // A blank that ends the text ends the word too; any other blank after
+    // it stays outside, to part the word from what follows.
+    qsizetype stop = last + 1 == bytes.size() ? last + 1 : bytes.indexOf(' ', last);
     if (stop < 0)
         stop = bytes.size();
     const QByteArrayView stretch = QByteArrayView(bytes).sliced(start, stop - start);

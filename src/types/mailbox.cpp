@@ -172,26 +172,30 @@ QByteArray Mailbox::address() const
     return d->addrSpec.asString().toUtf8();
 }
 
-QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
+QByteArray phraseAs7Bit(const QString &text, const QByteArray &charset)
 {
-    if (!hasName())
-        return address();
     // A line break would end the header line (and could start a forged
     // field): it is written as a space, as unfolding would read it anyway.
-    QString name = d->displayName;
+    QString name = text;
     if (name.contains(u'\n') || name.contains(u'\r')) {
         name.replace(u'\r', u' ');
         name.replace(u'\n', u' ');
     }
-    QByteArray rv;
     // Text that looks like an encoded word would be decoded when read back,
     // so it goes into a real one.
     if (isUsAscii(name) && !name.contains(QLatin1String("=?"))) {
-        rv = name.toLatin1();
+        QByteArray rv = name.toLatin1();
         quoteSpecials(rv, !readsBackAsPhrase(rv));
-    } else {
-        rv = encodeRFC2047String(name, encCharset, true);
+        return rv;
     }
+    return encodeRFC2047String(name, charset, true);
+}
+
+QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
+{
+    if (!hasName())
+        return address();
+    QByteArray rv = phraseAs7Bit(d->displayName, encCharset);
     // A name without address is written with the empty address "<>": a name
     // alone would read back as an address, or as nothing.
     rv += " <";

@@ -97,9 +97,9 @@ void tst_AddressHeaders::readWrite_data()
     QTest::newRow("to folded") << QByteArray("To") << QByteArray("A <a@b>,\n\tc@d")
                                << QByteArray("To: A <a@b>, c@d")
                                << QStringList { "A <a@b>", "c@d" };
-    QTest::newRow("cc group flattened")
-        << QByteArray("Cc") << QByteArray("team: a@b, c@d;, e@f") << QByteArray("Cc: a@b, c@d, e@f")
-        << QStringList { "a@b", "c@d", "e@f" };
+    QTest::newRow("cc group") << QByteArray("Cc") << QByteArray("team: a@b, c@d;, e@f")
+                              << QByteArray("Cc: team: a@b, c@d;, e@f")
+                              << QStringList { "a@b", "c@d", "e@f" };
     QTest::newRow("bcc") << QByteArray("Bcc") << QByteArray("a@b") << QByteArray("Bcc: a@b")
                          << QStringList { "a@b" };
     QTest::newRow("reply-to") << QByteArray("Reply-To") << QByteArray("<a@b>")
@@ -147,7 +147,7 @@ void tst_AddressHeaders::failedParseKeepsValue_data()
     QTest::newRow("from") << QByteArray("From") << QByteArray("a@b, not an address")
                           << QByteArray("a@b");
     QTest::newRow("to bad member")
-        << QByteArray("To") << QByteArray("<x, g: a@b") << QByteArray("a@b");
+        << QByteArray("To") << QByteArray("<x, g: a@b") << QByteArray("g: a@b;");
     QTest::newRow("sender two mailboxes")
         << QByteArray("Sender") << QByteArray("a@b, c@d") << QByteArray("a@b");
     QTest::newRow("sender garbage")
@@ -193,10 +193,12 @@ void tst_AddressHeaders::groupsInAddressList()
     to.from7BitString("undisclosed-recipients:;");
     QVERIFY(!to.isEmpty());
     QVERIFY(to.mailboxes().isEmpty());
-    QCOMPARE(to.as7BitString(true), QByteArray("To: "));
-    QCOMPARE(to.as7BitString(false), QByteArray());
+    // A group without members is written as one: as nothing, the field
+    // would be empty and dropped when the message is written again.
+    QCOMPARE(to.as7BitString(true), QByteArray("To: undisclosed-recipients:;"));
 
-    // Entries are set whole; groups are written as their members.
+    // Entries are set whole; a group is written with its name, members and
+    // the name quoted or encoded as a display name is.
     Types::Address group;
     group.displayName = QStringLiteral("team");
     Types::Mailbox a;
@@ -208,9 +210,19 @@ void tst_AddressHeaders::groupsInAddressList()
     Types::Address single;
     single.mailboxList = { a };
     to.setAddressList({ group, single });
-    QCOMPARE(to.as7BitString(false), QByteArray("a@b, C <c@d>, a@b"));
+    QCOMPARE(to.as7BitString(false), QByteArray("team: a@b, C <c@d>;, a@b"));
     QCOMPARE(to.asUnicodeString(), QStringLiteral("a@b, C <c@d>, a@b"));
     QCOMPARE(to.addresses(), (QList<QByteArray> { "a@b", "c@d", "a@b" }));
+    group.displayName = QStringLiteral("Müller, Team");
+    to.setAddressList({ group, single });
+    QCOMPARE(to.as7BitString(false),
+             QByteArray("=?UTF-8?B?TcO8bGxlciw=?= Team: a@b, C <c@d>;, a@b"));
+    To back;
+    back.from7BitString(to.as7BitString(false));
+    QCOMPARE(back.as7BitString(false), to.as7BitString(false));
+    group.displayName = QStringLiteral("team: x; y");
+    to.setAddressList({ group });
+    QCOMPARE(to.as7BitString(false), QByteArray("\"team: x; y\": a@b, C <c@d>;"));
 
     to.setAddressList({});
     QVERIFY(to.isEmpty());
