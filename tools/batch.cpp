@@ -346,8 +346,9 @@ private:
 
     // Every message below dir in name order, without recursion. A Maildir
     // gives the messages of cur/ and new/ (not tmp/); its other subfolders,
-    // as in a Maildir++ tree, are walked in turn. Hidden files and linked
-    // folders are passed over.
+    // as in a Maildir++ tree, are walked in turn. Hidden files, linked
+    // folders and what is no regular file (a FIFO would block) are passed
+    // over.
     void walkDirectory(const QString &top)
     {
         std::vector<QString> pending { top };
@@ -361,7 +362,7 @@ private:
                     walkFile(e.filePath());
             }
             const QFileInfoList entries = dir.entryInfoList(
-                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
             std::vector<QString> subdirs;
             for (const QFileInfo &e : entries) {
                 if (e.isDir()) {
@@ -373,7 +374,7 @@ private:
                             || name == QLatin1String("tmp")))
                         continue;
                     subdirs.push_back(e.filePath());
-                } else if (!maildir && !e.fileName().startsWith(QLatin1Char('.'))) {
+                } else if (!maildir && e.isFile() && !e.fileName().startsWith(QLatin1Char('.'))) {
                     walkFile(e.filePath());
                 }
             }

@@ -29,3 +29,11 @@ endforeach()
 
 file(WRITE ${WORK_DIR}/empty.eml "")
 file(WRITE ${WORK_DIR}/paths.txt "${SAMPLES}/simple.eml\n${md}\n\n${SAMPLES}/archive.mbox\n")
+
+# A folder with a FIFO beside a message: the walk must not open the FIFO.
+file(MAKE_DIRECTORY ${WORK_DIR}/special)
+file(COPY_FILE ${SAMPLES}/simple.eml ${WORK_DIR}/special/message.eml)
+find_program(MKFIFO mkfifo)
+if(MKFIFO)
+    execute_process(COMMAND ${MKFIFO} ${WORK_DIR}/special/fifo)
+endif()

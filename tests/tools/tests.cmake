@@ -162,6 +162,10 @@ quelm_json_test(index_maildir 0 3 ARGS index ${QUELM_TOOL_WORK}/Maildir
     CHECKS "0/source=${QUELM_TOOL_WORK}/Maildir/new/1700000001.M1P1.host"
     "1/source=${QUELM_TOOL_WORK}/Maildir/cur/1700000002.M1P1.host:2,S" 1/attachments~=2
     "2/source=${QUELM_TOOL_WORK}/Maildir/.Sent/cur/1700000004.M1P1.host:2,RS")
+# A directory walk reads regular files only: a FIFO would block forever.
+quelm_json_test(index_skips_fifo 0 1 ARGS index ${QUELM_TOOL_WORK}/special
+    CHECKS "0/source=${QUELM_TOOL_WORK}/special/message.eml")
+set_tests_properties(tool_index_skips_fifo PROPERTIES TIMEOUT 20)
 # index - reads paths, one per line, and walks each.
 quelm_json_test(index_paths_from_stdin 0 7 INPUT ${QUELM_TOOL_WORK}/paths.txt ARGS index -
     CHECKS "0/source=${QUELM_SAMPLES}/simple.eml" 3/offset=null 4/offset=0 6/offset=833)
