@@ -114,7 +114,12 @@ bool hasHeaderField(const QByteArray &data)
 class Progress
 {
 public:
-    Progress() : m_enabled(isatty(STDERR_FILENO) == 1) { m_timer.start(); }
+    Progress()
+        : m_enabled(isatty(STDERR_FILENO) == 1)
+        , m_sharesTerminal(m_enabled && isatty(STDOUT_FILENO) == 1)
+    {
+        m_timer.start();
+    }
     void count()
     {
         ++m_count;
