@@ -28,9 +28,9 @@ void ContentPrivate::setEntity(const QByteArray &s)
 {
     qsizetype headEnd = 0;
     qsizetype bodyStart = 0;
-    blankLine = findBlankLine(s, headEnd, bodyStart);
-    if (!blankLine)
-        headEnd = bodyStart = s.size();
+    headSplit = findBlankLine(s, headEnd, bodyStart);
+    blankLine = headSplit == HeadSplit::BlankLine;
+    bodyOffset = bodyStart;
     head = CRLFtoLF(sharedSlice(s, 0, headEnd));
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     crlf = hasCrLf(body);
@@ -184,6 +184,7 @@ void Content::clear()
     d->body.clear();
     d->crlf = false;
     d->blankLine = true;
+    d->headSplit = HeadSplit::BlankLine;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -593,7 +594,9 @@ private:
         const bool empty = d->frozen
             ? frozenBody.isEmpty()
             : d->body.isEmpty() && d->childContents.isEmpty() && !d->enclosedMessage;
-        if (d->blankLine || !empty) {
+        // An entity read without a head is its body alone.
+        const bool headless = d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
+        if ((d->blankLine || !empty) && !headless) {
             if (!d->head.isEmpty() && !d->head.endsWith('\n'))
                 append("\n\n");
             else if (!d->head.endsWith("\n\n"))

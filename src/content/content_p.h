@@ -3,6 +3,7 @@
 
 #include "content.h"
 #include "headerlist_p.h"
+#include "headerparsing_p.h"
 
 namespace Quelm {
 
@@ -88,6 +89,11 @@ public:
     // False when the entity as read had no blank line after its head: with
     // nothing after the head, none is written.
     bool blankLine = true;
+    HeadSplit headSplit = HeadSplit::BlankLine;
+    // Where the body began in the entity as read, and where the entity began
+    // in the bytes of its top-level node: the offsets defects() reports.
+    qsizetype bodyOffset = 0;
+    qsizetype entityOffset = 0;
     bool savedCrlf = false; // crlf for savedBody
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.

@@ -54,17 +54,34 @@ void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteAr
     body.clear();
     qsizetype headEnd = 0;
     qsizetype bodyStart = 0;
-    if (!findBlankLine(content, headEnd, bodyStart)) {
-        header = CRLFtoLF(content);
-        return;
-    }
+    findBlankLine(content, headEnd, bodyStart);
     header = CRLFtoLF(sharedSlice(content, 0, headEnd));
     body = sharedSlice(content, bodyStart, content.size() - bodyStart);
 }
 
 } // namespace HeaderParsing
 
-bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
+bool isFieldLine(QByteArrayView line)
+{
+    // A name without blanks (but maybe blanks right before the colon, as in
+    // "Subject :"), then the colon; "From a@b Sat Jan 3 01:05:34 1996" is none.
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = line[i];
+        if (c == ':')
+            return i > 0;
+        if (isBlank(c) || c == '\r') {
+            if (i == 0)
+                return false;
+            while (i < size && isBlank(line[i]))
+                ++i;
+            return i < size && line[i] == ':';
+        }
+    }
+    return false;
+}
+
+HeadSplit findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
 {
     const char *const data = s.data();
     const qsizetype size = s.size();
@@ -76,18 +93,55 @@ bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart)
             return pos + 2;
         return -1;
     };
-    qsizetype lineStart = 0;
+    auto lineAt = [&](qsizetype pos) {
+        const char *lf = findLF(data + pos, data + size);
+        return QByteArrayView(data + pos, (lf ? lf - data : size) - pos);
+    };
+    auto isContinuation = [&](QByteArrayView line) {
+        return !line.isEmpty()
+            && (isBlank(line.front())
+                || (line.size() >= 3 && isQPBlank(line.data()) && line.size() > 3));
+    };
+
+    headEnd = bodyStart = 0;
+    if (size == 0)
+        return HeadSplit::NoBlankLine;
+    if (blankAt(0) >= 0) {
+        bodyStart = blankAt(0);
+        return HeadSplit::BlankLine;
+    }
+    // An entity whose first line is no field, nor the line after it, has no
+    // head: its text is its body ("--b\njust text\n--b--"). A first line
+    // that is no field before a field (an mbox "From " line) stays in the
+    // head, a line of its own.
+    const QByteArrayView first = lineAt(0);
+    qsizetype lineStart = first.size() + 1;
+    if (!isFieldLine(first)) {
+        qsizetype next = lineStart;
+        while (next < size && isContinuation(lineAt(next)))
+            next += lineAt(next).size() + 1;
+        if (next >= size || !isFieldLine(lineAt(next)))
+            return HeadSplit::NoHead;
+    }
+
+    // Without a blank line anywhere, the head ends at the first line that is
+    // neither a field nor a continuation line, and the rest is the body.
+    qsizetype stray = -1;
     for (;;) {
+        if (lineStart >= size) {
+            headEnd = bodyStart = stray >= 0 ? stray : size;
+            return HeadSplit::NoBlankLine;
+        }
         const qsizetype after = blankAt(lineStart);
         if (after >= 0) {
             headEnd = lineStart;
             bodyStart = after;
-            return true;
+            return HeadSplit::BlankLine;
         }
-        const char *lf = findLF(data + lineStart, data + size);
-        if (!lf)
-            return false;
-        lineStart = lf - data + 1;
+        const QByteArrayView line = lineAt(lineStart);
+        if (stray < 0 && !isFieldLine(line) && !isContinuation(line))
+            stray = lineStart;
+        lineStart += line.size() + 1;
     }
 }
 
@@ -95,10 +149,21 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
 {
     if (!data || start < 0 || start >= size)
         return false;
-    const char *colon
-        = static_cast<const char *>(std::memchr(data + start, ':', size_t(size - start)));
-    if (!colon)
-        return false;
+    // A line without a colon is no field: it is skipped, not made the start
+    // of the next field's name (an mbox "From " line would swallow the
+    // field after it).
+    const char *colon = nullptr;
+    for (;;) {
+        const char *lf = findLF(data + start, data + size);
+        const char *lineEnd = lf ? lf : data + size;
+        colon = static_cast<const char *>(
+            std::memchr(data + start, ':', size_t(lineEnd - data - start)));
+        if (colon)
+            break;
+        if (!lf || lf + 1 == data + size)
+            return false;
+        start = lf + 1 - data;
+    }
     const qsizetype colonPos = colon - data;
     field.begin = start;
     field.colon = colonPos;

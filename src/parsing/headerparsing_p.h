@@ -50,10 +50,21 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
 void quoteSpecials(QByteArray &text, bool force);
 void quoteSpecials(QString &text, bool force);
 
+// Whether line (without its LF) is a header field: a name of printable
+// bytes, maybe blanks right before the colon, and the colon.
+bool isFieldLine(QByteArrayView line);
+
+// How an entity's head and body were told apart.
+enum class HeadSplit {
+    BlankLine, // at a blank line
+    NoBlankLine, // none: the head ends at the first line that is no field
+    NoHead, // the first lines are no fields: all is body
+};
 // Where an entity's head ends: headEnd is one past the LF of its last header
-// line (0 when the entity begins with a blank line), bodyStart one past the
-// blank line after it, LF or CR LF. False when there is no blank line.
-bool findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart);
+// line (0 when the entity begins with a blank line or has no head),
+// bodyStart one past the blank line after it, LF or CR LF, or where the
+// body begins without one.
+HeadSplit findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodyStart);
 
 // Header block walking, unfolding and folding (LF line ends).
 

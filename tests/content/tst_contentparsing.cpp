@@ -85,6 +85,8 @@ private Q_SLOTS:
     void defaultContentType_data();
     void defaultContentType();
     void digestPartsDefaultToMessages();
+    void sloppyHeads_data();
+    void sloppyHeads();
     void multipart();
     void multipartWithoutBoundary_data();
     void multipartWithoutBoundary();
@@ -166,6 +168,46 @@ void tst_ContentParsing::digestPartsDefaultToMessages()
     QCOMPARE(parts[0]->bodyAsMessage()->subject()->asUnicodeString(), QStringLiteral("one"));
     QCOMPARE(parts[1]->contentType()->mimeType(), QByteArray("text/plain"));
     QCOMPARE(parts[2]->contents().first()->contentType()->mimeType(), QByteArray("text/plain"));
+}
+
+void tst_ContentParsing::sloppyHeads_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("index"); // the node looked at
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("part without head")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\njust text\n--b--\n")
+        << QStringLiteral("1") << QByteArray("text/plain") << QString() << QByteArray("just text");
+    QTest::newRow("enclosed message without head")
+        << QByteArray("Content-Type: message/rfc822\n\njust text\nmore\n") << QStringLiteral("1")
+        << QByteArray("text/plain") << QString() << QByteArray("just text\nmore\n");
+    QTest::newRow("mbox From line first")
+        << QByteArray("From andy@x.invalid\nContent-Type: text/html\nSubject: s\n\n<p>x</p>\n")
+        << QString() << QByteArray("text/html") << QStringLiteral("s") << QByteArray("<p>x</p>\n");
+    QTest::newRow("no blank line")
+        << QByteArray("From: a@b\nSubject: s\nThis line starts the body\n") << QString()
+        << QByteArray("text/plain") << QStringLiteral("s")
+        << QByteArray("This line starts the body\n");
+}
+
+void tst_ContentParsing::sloppyHeads()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, index);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QString, subject);
+    QFETCH(QByteArray, body);
+
+    auto m = parsed<Message>(input);
+    Content *c = m->content(ContentIndex(index));
+    QVERIFY(c);
+    QCOMPARE(c->contentType()->mimeType(), mimeType);
+    const auto *s = c->header<Headers::Subject>();
+    QCOMPARE(s ? s->asUnicodeString() : QString(), subject);
+    QCOMPARE(c->body(), body);
 }
 
 void tst_ContentParsing::multipart()
@@ -332,10 +374,9 @@ void tst_ContentParsing::assembledHeadReadsBack_data()
             + QByteArray("0123456789abcdefghijklmnopqrstuvwxyz'()+_,-./:=?  ").repeated(3) + "\"";
     QTest::newRow("long name, long unbroken value")
         << QByteArray(100, 'N') + ": " + QByteArray(100, 'v');
-    // A name runs across lines without a colon; dropping its NULs must not
-    // leave it beginning with a blank or a line break, or holding an empty line.
-    QTest::newRow("NUL line before a field") << QByteArray("\0\n: v", 5);
-    QTest::newRow("NUL line between two lines") << QByteArray("X\n\0\nY: v", 8);
+    // Lines without a colon between fields stay out of every field.
+    QTest::newRow("NUL line before a field") << QByteArray("X-A: s\n\0\n: v", 12);
+    QTest::newRow("NUL line between two lines") << QByteArray("X-A: s\nX\n\0\nY: v", 15);
     QTest::newRow("NUL before a blank") << QByteArray("Content-Type:\n\0 X: v", 20);
     QTest::newRow("field on a continuation line") << QByteArray("X-A: s\nX-B:\n \n Y: v");
 }

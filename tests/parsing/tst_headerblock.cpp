@@ -99,6 +99,32 @@ void tst_HeaderBlock::extractHeaderAndBody_data()
         << QByteArray("\r\nA: b\r\n") << QByteArray() << QByteArray("A: b\r\n");
     QTest::newRow("CR inside a line is no line end")
         << QByteArray("A: b\r\rc\n\nd") << QByteArray("A: b\r\rc\n") << QByteArray("d");
+
+    // No head: the first lines are no fields.
+    QTest::newRow("text alone") << QByteArray("just text\n") << QByteArray()
+                                << QByteArray("just text\n");
+    QTest::newRow("text then a blank line")
+        << QByteArray("just text\nmore\n\nend\n") << QByteArray()
+        << QByteArray("just text\nmore\n\nend\n");
+    QTest::newRow("words before a colon") << QByteArray("Dear John: hello\n\nbye\n") << QByteArray()
+                                          << QByteArray("Dear John: hello\n\nbye\n");
+    // A first line that is no field before fields stays in the head.
+    QTest::newRow("mbox From line")
+        << QByteArray("From andy@x.invalid Sat Jan  3 01:05:34 1996\nSubject: s\n\nb\n")
+        << QByteArray("From andy@x.invalid Sat Jan  3 01:05:34 1996\nSubject: s\n")
+        << QByteArray("b\n");
+    QTest::newRow("folded From line")
+        << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n\nb")
+        << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n") << QByteArray("b");
+    // Without any blank line the head ends at the first line that is no
+    // field and no continuation; with one, a stray line stays in the head.
+    QTest::newRow("no blank line, then text")
+        << QByteArray("From: a@b\nSubject: s\n continued\nThis line starts the body\nmore\n")
+        << QByteArray("From: a@b\nSubject: s\n continued\n")
+        << QByteArray("This line starts the body\nmore\n");
+    QTest::newRow("stray line in a head")
+        << QByteArray("From: a@b\nstray\nSubject: s\n\nbody\n")
+        << QByteArray("From: a@b\nstray\nSubject: s\n") << QByteArray("body\n");
 }
 
 void tst_HeaderBlock::extractHeaderAndBody()
@@ -170,8 +196,11 @@ void tst_HeaderBlock::walk_data()
         << QByteArray("Subject: a\n=20b\n") << QStringList { "Subject=a b" };
     QTest::newRow("no blank after colon") << QByteArray("X-A:b\n") << QStringList { "~X-A=b" };
     QTest::newRow("two blanks after colon") << QByteArray("X-A:  b\n") << QStringList { "~X-A= b" };
+    // A line without a colon is no field, and not the start of the next one.
     QTest::newRow("line without colon first")
-        << QByteArray("garbage\nX-B: c\n") << QStringList { "~garbage\nX-B=c" };
+        << QByteArray("From andy@x.invalid\nX-B: c\n") << QStringList { "~X-B=c" };
+    QTest::newRow("line without colon inside")
+        << QByteArray("X-A: a\ngarbage\nX-B: c\n") << QStringList { "~X-A=a", "~X-B=c" };
     QTest::newRow("blank before colon")
         << QByteArray("Subject : x\n") << QStringList { "~Subject =x" };
     QTest::newRow("empty name") << QByteArray(": v\n") << QStringList { "~=v" };
@@ -179,7 +208,7 @@ void tst_HeaderBlock::walk_data()
         << QByteArray("Sub\0ject: hi\n", 13) << QStringList { "Subject=hi" };
     QTest::newRow("NUL in another name") << QByteArray("X-\0A: v\n", 8) << QStringList { "~X-A=v" };
     QTest::newRow("NUL line before a field")
-        << QByteArray("\0\nX\n\0\nY: v\n", 12) << QStringList { "~X\nY=v" };
+        << QByteArray("\0\nX\n\0\nY: v\n", 12) << QStringList { "~Y=v" };
     QTest::newRow("field on a continuation line")
         << QByteArray("X-A:\n \n\t Y: v\n") << QStringList { "~X-A=", "~Y=v" };
     QTest::newRow("line of blanks first")
@@ -428,7 +457,7 @@ void tst_HeaderBlock::largeInput()
     QCOMPARE(Quelm::headerValue(head, "subjec"), QByteArray());
     const QList<Headers::Base *> headers = parseHeaderList(head);
     QCOMPARE(headers.size(), 2);
-    QCOMPARE(qstrlen(headers[0]->type()), 200000u * 7 + 3);
+    QCOMPARE(QByteArray(headers[0]->type()), QByteArray("X-A"));
     QCOMPARE(headers[0]->asUnicodeString().size(), 1 + 2 * 100000);
     QCOMPARE(headers[1]->asUnicodeString(), QStringLiteral("found"));
     qDeleteAll(headers);
