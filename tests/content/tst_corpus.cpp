@@ -1,7 +1,12 @@
+#include "addressheaders.h"
 #include "classify.h"
 #include "content.h"
+#include "content_p.h"
 #include "contenttreeutil.h"
+#include "headerparsing_p.h"
+#include "identheaders.h"
 #include "message.h"
+#include "mimeheaders.h"
 #include "testutil.h"
 #include "transferencoding.h"
 #include "unstructured.h"
@@ -77,6 +82,8 @@ private Q_SLOTS:
     void indexAndAttachments();
     void headerFields_data() { roundTrip_data(); }
     void headerFields();
+    void nothingDropped_data() { roundTrip_data(); }
+    void nothingDropped();
 };
 
 void tst_Corpus::initTestCase()
@@ -202,6 +209,71 @@ void tst_Corpus::headerFields()
     changed.assemble();
     compare(fieldsOf(changed.head()), "subject");
     QCOMPARE(changed.subject()->asUnicodeString(), QStringLiteral("changed"));
+}
+
+namespace {
+
+QList<Types::Mailbox> mailboxesOf(const Headers::Base *h)
+{
+    if (auto *list = dynamic_cast<const Headers::Generics::MailboxList *>(h))
+        return list->mailboxes();
+    if (auto *list = dynamic_cast<const Headers::Generics::AddressList *>(h))
+        return list->mailboxes();
+    if (auto *single = dynamic_cast<const Headers::Generics::SingleMailbox *>(h))
+        return { single->mailbox() };
+    return {};
+}
+
+} // namespace
+
+// What real senders write is read, however sloppily: an address field with
+// an "@" gives mailboxes, a Message-ID an identifier, a multipart whose
+// delimiters are there gives parts.
+void tst_Corpus::nothingDropped()
+{
+    QFETCH(QString, path);
+    Message m;
+    m.setContent(CRLFtoLF(QuelmTest::readFile(path)));
+    m.parse();
+
+    for (Content *c : QuelmTest::allNodes(&m)) {
+        const QByteArray head = c->head();
+        for (const char *name : { "From", "To", "Cc", "Bcc", "Reply-To", "Sender" }) {
+            const QByteArray raw = headerValue(head, name);
+            if (!raw.contains('@'))
+                continue;
+            const QList<Types::Mailbox> mailboxes = mailboxesOf(c->headerByType(name));
+            QVERIFY2(!mailboxes.isEmpty() && mailboxes.front().hasAddress(),
+                     qPrintable(QStringLiteral("node %1, %2: %3")
+                                    .arg(m.indexForContent(c).toString(), QLatin1String(name),
+                                         QString::fromLatin1(raw))));
+        }
+        const QByteArray rawId = headerValue(head, "Message-ID").trimmed();
+        if (!rawId.isEmpty()) {
+            const auto *id = c->header<Headers::MessageID>();
+            QVERIFY2(id && !id->identifier().isEmpty(), rawId.constData());
+        }
+
+        const Headers::ContentType *ct = c->contentType();
+        const QByteArray boundary = ct ? ct->boundary() : QByteArray();
+        const bool saidMultipart
+            = headerValue(head, "Content-Type").trimmed().toLower().startsWith("multipart/");
+        if (!saidMultipart || boundary.isEmpty() || !c->contents().isEmpty()
+            || ContentPrivate::nestingDepth(c) >= MaxContentNestingDepth)
+            continue;
+        // A body still there holds no delimiter line that opens a part.
+        const QByteArray body = '\n' + c->body();
+        const QByteArray delimiter = "\n--" + boundary;
+        for (qsizetype at = body.indexOf(delimiter); at >= 0;
+             at = body.indexOf(delimiter, at + 1)) {
+            const qsizetype lineEnd = body.indexOf('\n', at + 1);
+            const QByteArray rest = body.mid(at + delimiter.size(),
+                                             lineEnd < 0 ? -1 : lineEnd - at - delimiter.size());
+            const bool opens = rest.isEmpty() || rest.front() == ' ' || rest.front() == '\t'
+                || rest.front() == '\r';
+            QVERIFY2(!opens, boundary.constData());
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_Corpus)
