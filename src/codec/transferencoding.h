@@ -1,7 +1,7 @@
 #ifndef QUELM_TRANSFERENCODING_H
 #define QUELM_TRANSFERENCODING_H
 
-#include "headerbase.h"
+#include "contentencoding.h"
 #include "quelm_global.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #ifndef QUELM_HEADERBASE_H
 #define QUELM_HEADERBASE_H
 
+#include "contentencoding.h"
 #include "quelm_global.h"
 
 #include <QByteArray>
@@ -10,16 +11,6 @@
 namespace Quelm {
 /** The header field classes, one per field name the library knows, and their families. */
 namespace Headers {
-
-/** Transfer encodings, as the Content-Transfer-Encoding header names them. */
-enum contentEncoding {
-    Encoding7Bit = 0, ///< 7bit: short lines of US-ASCII, the default
-    Encoding8Bit = 1, ///< 8bit: short lines, any byte but NUL
-    EncodingQuotedPrintable = 2, ///< quoted-printable
-    EncodingBase64 = 3, ///< base64
-    EncodingUuencode = 4, ///< x-uuencode and its aliases
-    EncodingBinary = 5 ///< binary: any bytes, lines of any length
-};
 
 /** Dispositions, as the Content-Disposition header names them. */
 enum contentDisposition {
