@@ -145,10 +145,11 @@ bool MultipartSplitter::parse()
 
 // ---------------------------------------------------------------- text scanners
 
-bool mayHoldEncodedFiles(QByteArrayView body)
+int mayHoldEncodedFiles(QByteArrayView body)
 {
     const char *const data = body.data();
     const qsizetype size = body.size();
+    int kinds = 0;
     // One search for "begin ", which both kinds of begin line hold: "begin"
     // with three digits, or "=ybegin" at a line start.
     for (qsizetype pos = 0; pos + 6 <= size;) {
@@ -158,23 +159,27 @@ bool mayHoldEncodedFiles(QByteArrayView body)
         pos = static_cast<const char *>(hit) - data;
         if (pos + 9 <= size && isDigit(data[pos + 6]) && isDigit(data[pos + 7])
             && isDigit(data[pos + 8]))
-            return true;
+            kinds |= MayHoldUuencode;
         if (pos >= 2 && data[pos - 2] == '=' && data[pos - 1] == 'y')
-            return true;
+            kinds |= MayHoldYenc;
+        if (kinds == (MayHoldUuencode | MayHoldYenc))
+            return kinds;
         pos += 6;
     }
+    if (kinds & MayHoldUuencode)
+        return kinds;
     // A piece of a split file without its begin line opens with M-lines.
     int lines = 0;
     int mLines = 0;
     for (qsizetype start = 0; start < size && lines - mLines <= 10; ++lines) {
         if (data[start] == 'M' && ++mLines >= 15)
-            return true;
+            return kinds | MayHoldUuencode;
         const void *lf = std::memchr(data + start, '\n', size_t(size - start));
         if (!lf)
             break;
         start = static_cast<const char *>(lf) - data + 1;
     }
-    return false;
+    return kinds;
 }
 
 EncodedTextScanner::EncodedTextScanner(const QByteArray &source) : m_source(source) { }

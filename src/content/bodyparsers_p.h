@@ -48,9 +48,10 @@ private:
     bool m_lineEndBeforeFirst = false;
 };
 
-// Whether a text body may hold what the uuencode or yEnc scanner takes: one
-// quick pass, so that text without it is not scanned twice.
-bool mayHoldEncodedFiles(QByteArrayView body);
+// Which of the uuencode and yEnc scanners may take something from a text
+// body: one quick pass, so that text is not scanned by both, or at all.
+enum EncodedFileKinds { MayHoldUuencode = 1, MayHoldYenc = 2 };
+int mayHoldEncodedFiles(QByteArrayView body);
 
 // The name of the MIME type that QMimeDatabase gives a file name (UTF-8) by
 // the name alone (MatchExtension). Looked up once per suffix and kept for the

@@ -251,14 +251,15 @@ void Content::parse()
         isText = true;
     }
     if (isText) {
-        if (!mayHoldEncodedFiles(d->body))
+        const int kinds = mayHoldEncodedFiles(d->body);
+        if (!kinds)
             return;
         // The scanners read LF line ends.
         if (d->crlf && !ContentPrivate::isBinary(this)) {
             d->body = CRLFtoLF(d->body);
             d->crlf = false;
         }
-        if (!d->convertUuencoded(this))
+        if (!((kinds & MayHoldUuencode) && d->convertUuencoded(this)) && (kinds & MayHoldYenc))
             d->convertYenc(this);
         return;
     }

@@ -44,9 +44,14 @@ QUELM_DEFINE_ACCESSOR(Message, inReplyTo, Headers::InReplyTo)
 
 QByteArray Message::assembleHeaders()
 {
-    date(true);
-    from(true);
-    header<Headers::MIMEVersion>(true)->from7BitString("1.0");
+    // Fields that are there as read are not made into objects for this.
+    if (!hasHeader(Headers::Date::staticType()))
+        date(true);
+    if (!hasHeader(Headers::From::staticType()))
+        from(true);
+    auto *version = header<Headers::MIMEVersion>(true);
+    if (version->as7BitString(false) != "1.0")
+        version->from7BitString("1.0");
     return Content::assembleHeaders();
 }
 

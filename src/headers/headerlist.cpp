@@ -36,10 +36,8 @@ HeaderList::Field::Field(Field &&other) noexcept
     , folded(other.folded)
     , rawWritable(other.rawWritable)
     , implicit(other.implicit)
-    , hasBaseline(other.hasBaseline)
     , cleanedName(std::move(other.cleanedName))
-    , baseline(std::move(other.baseline))
-    , object(other.object.exchange(nullptr))
+    , made(other.made.exchange(nullptr))
 {
 }
 
@@ -52,10 +50,8 @@ HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
     folded = other.folded;
     rawWritable = other.rawWritable;
     implicit = other.implicit;
-    hasBaseline = other.hasBaseline;
     cleanedName = std::move(other.cleanedName);
-    baseline = std::move(other.baseline);
-    delete object.exchange(other.object.exchange(nullptr));
+    delete made.exchange(other.made.exchange(nullptr));
     return *this;
 }
 
@@ -66,8 +62,6 @@ HeaderList::~HeaderList()
 
 void HeaderList::clear()
 {
-    for (Field &f : m_fields)
-        delete f.object.exchange(nullptr);
     m_fields.clear();
     m_head.clear();
     m_removed = false;
@@ -120,18 +114,27 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
                       f.folded);
 }
 
-Headers::Base *HeaderList::at(qsizetype i) const
+HeaderList::Made *HeaderList::madeAt(qsizetype i) const
 {
     const Field &f = m_fields[size_t(i)];
-    Headers::Base *h = f.object.load(std::memory_order_acquire);
-    if (h || f.begin < 0)
-        return h;
+    Made *m = f.made.load(std::memory_order_acquire);
+    if (m || f.begin < 0)
+        return m;
     // Made outside any lock; a thread that loses the race deletes its copy.
-    std::unique_ptr<Headers::Base> made(makeObject(f));
-    Headers::Base *expected = nullptr;
-    if (f.object.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+    auto made = std::make_unique<Made>();
+    made->object = makeObject(f);
+    made->asRead = made->object->as7BitString(true);
+    made->known = true;
+    Made *expected = nullptr;
+    if (f.made.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
         return made.release();
     return expected;
+}
+
+Headers::Base *HeaderList::at(qsizetype i) const
+{
+    Made *m = madeAt(i);
+    return m ? m->object : nullptr;
 }
 
 qsizetype HeaderList::indexOf(QByteArrayView name, qsizetype from) const
@@ -140,8 +143,8 @@ qsizetype HeaderList::indexOf(QByteArrayView name, qsizetype from) const
         const Field &f = m_fields[size_t(i)];
         // An object knows its name (a caller may have renamed it); a field
         // not yet read goes by the name as read.
-        if (const Headers::Base *h = f.object.load(std::memory_order_acquire)) {
-            if (h->is(name))
+        if (const Made *m = f.made.load(std::memory_order_acquire)) {
+            if (m->object->is(name))
                 return i;
             continue;
         }
@@ -158,7 +161,8 @@ qsizetype HeaderList::indexOf(const Headers::Base *h) const
     if (!h)
         return -1;
     for (qsizetype i = 0; i < size(); ++i) {
-        if (m_fields[size_t(i)].object.load(std::memory_order_acquire) == h)
+        const Made *m = m_fields[size_t(i)].made.load(std::memory_order_acquire);
+        if (m && m->object == h)
             return i;
     }
     return -1;
@@ -177,7 +181,6 @@ void HeaderList::removeAt(qsizetype i)
 {
     if (m_fields[size_t(i)].begin >= 0)
         m_removed = true;
-    delete m_fields[size_t(i)].object.exchange(nullptr);
     m_fields.erase(m_fields.begin() + i);
 }
 
@@ -186,7 +189,9 @@ void HeaderList::append(Headers::Base *h)
     if (!h)
         return;
     Field f;
-    f.object.store(h, std::memory_order_release);
+    auto *made = new Made;
+    made->object = h;
+    f.made.store(made, std::memory_order_release);
     m_fields.push_back(std::move(f));
 }
 
@@ -195,9 +200,9 @@ void HeaderList::setUnchanged(const Headers::Base *h)
     const qsizetype i = indexOf(h);
     if (i < 0)
         return;
-    Field &f = m_fields[size_t(i)];
-    f.baseline = h->as7BitString(true);
-    f.hasBaseline = true;
+    Made *m = m_fields[size_t(i)].made.load(std::memory_order_acquire);
+    m->asRead = h->as7BitString(true);
+    m->known = true;
 }
 
 void HeaderList::setImplicit(const Headers::Base *h)
@@ -211,16 +216,8 @@ void HeaderList::setImplicit(const Headers::Base *h)
 
 bool HeaderList::isUnchanged(const Field &f) const
 {
-    const Headers::Base *h = f.object.load(std::memory_order_acquire);
-    if (!h)
-        return true;
-    if (f.hasBaseline)
-        return h->as7BitString(true) == f.baseline;
-    if (f.begin < 0)
-        return false;
-    // What the object says now against what the bytes read say.
-    const std::unique_ptr<Headers::Base> asRead(makeObject(f));
-    return h->as7BitString(true) == asRead->as7BitString(true);
+    const Made *m = f.made.load(std::memory_order_acquire);
+    return !m || (m->known && m->object->as7BitString(true) == m->asRead);
 }
 
 QByteArray HeaderList::assemble()
@@ -229,7 +226,6 @@ QByteArray HeaderList::assemble()
     out.reserve(m_head.size() + 64);
     // Where each written field begins in out; -1 for one left out.
     std::vector<qsizetype> starts(m_fields.size(), -1);
-    std::vector<bool> asRead(m_fields.size(), false);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
         const bool unchanged = isUnchanged(f);
@@ -237,16 +233,18 @@ QByteArray HeaderList::assemble()
             continue;
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
-            asRead[i] = true;
             out.append(safeHeaderLine(sharedSlice(m_head, f.begin, f.valueEnd - f.begin)));
             out.append('\n');
             continue;
         }
-        const Headers::Base *h = at(qsizetype(i));
-        if (h->isEmpty())
+        Made *m = madeAt(qsizetype(i));
+        if (m->object->isEmpty())
             continue;
+        // Written from the object, the field is unchanged while it says the same.
+        m->asRead = m->object->as7BitString(true);
+        m->known = true;
         starts[i] = out.size();
-        out.append(foldHeaderLine(safeHeaderLine(h->as7BitString(true))));
+        out.append(foldHeaderLine(safeHeaderLine(m->asRead)));
         out.append('\n');
     }
     // The fields now stand in the block written; an object left out keeps
@@ -260,12 +258,6 @@ QByteArray HeaderList::assemble()
         }
         readField(f, starts[i]);
         f.implicit = false;
-        // A field written as read keeps what counts as unchanged for it;
-        // one written from its object is unchanged while it says the same.
-        if (!asRead[i]) {
-            f.hasBaseline = false;
-            f.baseline.clear();
-        }
     }
     m_removed = false;
     return out;

@@ -59,6 +59,17 @@ public:
     bool isChanged() const;
 
 private:
+    // A field's object with the wire form it had when it was made from the
+    // bytes (or was last written): while the object gives the same, the
+    // field is unchanged.
+    struct Made
+    {
+        ~Made() { delete object; }
+        Headers::Base *object = nullptr; // owned
+        QByteArray asRead;
+        bool known = false; // false for an object a caller added
+    };
+
     struct Field
     {
         qsizetype begin = -1; // -1: no bytes, written from the object
@@ -68,18 +79,18 @@ private:
         bool folded = false;
         bool rawWritable = true; // the bytes may be written as they are
         bool implicit = false;
-        bool hasBaseline = false;
         QByteArray cleanedName; // the name, when it had to be cleaned
-        QByteArray baseline; // the object's form that counts as unchanged
-        mutable std::atomic<Headers::Base *> object { nullptr };
+        mutable std::atomic<Made *> made { nullptr };
 
         Field() = default;
+        ~Field() { delete made.load(std::memory_order_relaxed); }
         Field(Field &&other) noexcept;
         Field &operator=(Field &&other) noexcept;
     };
 
     QByteArrayView nameOf(const Field &f) const;
     Headers::Base *makeObject(const Field &f) const;
+    Made *madeAt(qsizetype i) const;
     bool isUnchanged(const Field &f) const;
     void readField(Field &f, qsizetype start);
 
