@@ -9,14 +9,14 @@ using namespace Quelm;
 
 namespace {
 
-// The heads of all corpus messages, with LF line ends as inside the tree.
+// The heads of all corpus messages as the split gives them from the files as
+// read: with LF line ends, as inside the tree.
 const QList<QByteArray> &corpusHeads()
 {
     static const QList<QByteArray> heads = [] {
         QList<QByteArray> result;
         for (const QString &path : QuelmTest::corpusMessages()) {
-            QByteArray message = QuelmTest::readFile(path);
-            message.replace("\r\n", "\n");
+            const QByteArray message = QuelmTest::readFile(path);
             QByteArray head;
             QByteArray body;
             HeaderParsing::extractHeaderAndBody(message, head, body);

@@ -30,18 +30,18 @@ namespace {
 struct Sample
 {
     QString name;
-    QByteArray data; // LF line ends, as the tree holds them
+    QByteArray data; // as read: CR LF line ends, where the file has them
 };
 
-// Every corpus message. Line ends are converted beforehand, outside the
-// timing: that is the caller's work, not parsing.
+// Every corpus message, handed over as a caller has it (line ends as they
+// came from the store or the network).
 const QList<Sample> &corpus()
 {
     static const QList<Sample> samples = [] {
         QList<Sample> result;
         const QString dir = QuelmTest::corpusDir();
         for (const QString &path : QuelmTest::corpusMessages())
-            result.append({ path.mid(dir.size() + 1), CRLFtoLF(QuelmTest::readFile(path)) });
+            result.append({ path.mid(dir.size() + 1), QuelmTest::readFile(path) });
         return result;
     }();
     return samples;
@@ -243,7 +243,9 @@ qint64 heapInUse()
 //   memory really used, the short-lived decoded copies of the walk included.
 // - kept: what the parsed tree still holds after the walk (heap in use by
 //   mallinfo2, before and after), the decoded text bodies included.
-void peakMemory(benchmark::State &state, const QByteArray &input)
+// With walk false, the message is only parsed (setContent and parse), and
+// nothing is decoded.
+void peakMemory(benchmark::State &state, const QByteArray &input, bool walk)
 {
     double peak = 0;
     double kept = 0;
@@ -259,7 +261,13 @@ void peakMemory(benchmark::State &state, const QByteArray &input)
         state.ResumeTiming();
 
         auto *m = new Message;
-        benchmark::DoNotOptimize(readMessage(*m, input));
+        if (walk) {
+            benchmark::DoNotOptimize(readMessage(*m, input));
+        } else {
+            m->setContent(input);
+            m->parse();
+            benchmark::DoNotOptimize(m->contents().size());
+        }
 
         state.PauseTiming();
         const qint64 residentPeak = statusField("VmHWM");
@@ -299,19 +307,24 @@ QByteArray syntheticLargeMessage()
     return m + "--=_sep--\n";
 }
 
+// Each input twice: parsed only ("parseMemory"), and parsed with every leaf
+// decoded ("peakMemory").
 void registerMemoryBenchmarks()
 {
-    benchmark::RegisterBenchmark("peakMemory/synthetic-10MB-base64", peakMemory,
-                                 syntheticLargeMessage())
-        ->Unit(benchmark::kMillisecond);
-    QList<Sample> largest = corpus();
-    std::sort(largest.begin(), largest.end(),
+    QList<Sample> inputs = corpus();
+    std::sort(inputs.begin(), inputs.end(),
               [](const Sample &a, const Sample &b) { return a.data.size() > b.data.size(); });
-    largest.resize(std::min<qsizetype>(largest.size(), 4));
-    for (const Sample &s : std::as_const(largest)) {
-        benchmark::RegisterBenchmark(("peakMemory/" + s.name).toUtf8().constData(), peakMemory,
-                                     s.data)
-            ->Unit(benchmark::kMillisecond);
+    inputs.resize(std::min<qsizetype>(inputs.size(), 4));
+    const QByteArray synthetic = syntheticLargeMessage();
+    inputs.prepend({ QStringLiteral("synthetic-10MB-base64-crlf"), LFtoCRLF(synthetic) });
+    inputs.prepend({ QStringLiteral("synthetic-10MB-base64"), synthetic });
+    for (const Sample &s : std::as_const(inputs)) {
+        for (const bool walk : { false, true }) {
+            const QString name
+                = (walk ? QLatin1String("peakMemory/") : QLatin1String("parseMemory/")) + s.name;
+            benchmark::RegisterBenchmark(name.toUtf8().constData(), peakMemory, s.data, walk)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 

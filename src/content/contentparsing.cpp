@@ -8,6 +8,8 @@
 #include "tarnel_p.h"
 #include "transferencoding.h"
 
+#include <QScopeGuard>
+
 namespace Quelm {
 
 namespace {
@@ -202,6 +204,10 @@ void Content::parse()
 
     d->clearHeaders();
     d->headers.parse(d->head);
+    // The fields parsing reads note their form now: this is when they are
+    // made, and noting it later would read them twice.
+    d->headers.setNoteWhenMade(true);
+    const auto noted = qScopeGuard([d] { d->headers.setNoteWhenMade(false); });
     if (const auto *cte = header<Headers::ContentTransferEncoding>()) {
         d->bodyIsDecoded
             = cte->encoding() == Headers::Encoding7Bit || cte->encoding() == Headers::Encoding8Bit;

@@ -123,8 +123,11 @@ HeaderList::Made *HeaderList::madeAt(qsizetype i) const
     // Made outside any lock; a thread that loses the race deletes its copy.
     auto made = std::make_unique<Made>();
     made->object = makeObject(f);
-    made->asRead = made->object->as7BitString(true);
-    made->known = true;
+    made->fromBytes = true;
+    if (m_noteWhenMade) {
+        made->asRead = made->object->as7BitString(true);
+        made->known = true;
+    }
     Made *expected = nullptr;
     if (f.made.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
         return made.release();
@@ -214,10 +217,18 @@ void HeaderList::setImplicit(const Headers::Base *h)
     m_fields[size_t(i)].implicit = true;
 }
 
-bool HeaderList::isUnchanged(const Field &f) const
+bool HeaderList::isUnchanged(Field &f)
 {
-    const Made *m = f.made.load(std::memory_order_acquire);
-    return !m || (m->known && m->object->as7BitString(true) == m->asRead);
+    Made *m = f.made.load(std::memory_order_acquire);
+    if (!m)
+        return true;
+    if (!m->known && m->fromBytes && f.begin >= 0) {
+        // What the bytes read say, against what the object says now.
+        const std::unique_ptr<Headers::Base> asRead(makeObject(f));
+        m->asRead = asRead->as7BitString(true);
+        m->known = true;
+    }
+    return m->known && m->object->as7BitString(true) == m->asRead;
 }
 
 QByteArray HeaderList::assemble()
@@ -263,11 +274,11 @@ QByteArray HeaderList::assemble()
     return out;
 }
 
-bool HeaderList::isChanged() const
+bool HeaderList::isChanged()
 {
     if (m_removed)
         return true;
-    for (const Field &f : m_fields) {
+    for (Field &f : m_fields) {
         const bool unchanged = isUnchanged(f);
         if (f.implicit ? !unchanged : (f.begin < 0 || !unchanged))
             return true;

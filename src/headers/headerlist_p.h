@@ -56,7 +56,12 @@ public:
     // block written.
     QByteArray assemble();
     // Whether assemble() would write anything but the fields as read.
-    bool isChanged() const;
+    bool isChanged();
+
+    // While set, an object made from its bytes notes its wire form at once,
+    // as a node's parse does for the fields it reads itself; otherwise the
+    // form is worked out when the block is written, so reading costs nothing.
+    void setNoteWhenMade(bool note) { m_noteWhenMade = note; }
 
 private:
     // A field's object with the wire form it had when it was made from the
@@ -67,7 +72,8 @@ private:
         ~Made() { delete object; }
         Headers::Base *object = nullptr; // owned
         QByteArray asRead;
-        bool known = false; // false for an object a caller added
+        bool known = false; // asRead is set
+        bool fromBytes = false; // made from the field's bytes
     };
 
     struct Field
@@ -91,12 +97,13 @@ private:
     QByteArrayView nameOf(const Field &f) const;
     Headers::Base *makeObject(const Field &f) const;
     Made *madeAt(qsizetype i) const;
-    bool isUnchanged(const Field &f) const;
+    bool isUnchanged(Field &f);
     void readField(Field &f, qsizetype start);
 
     QByteArray m_head;
     std::vector<Field> m_fields;
     bool m_removed = false; // a field read was removed
+    bool m_noteWhenMade = false;
 };
 
 // The field that starts at start as a new object owned by the caller, or
