@@ -24,7 +24,7 @@ void ContentPrivate::clearHeaders()
     headers.clear();
 }
 
-void ContentPrivate::setEntity(const QByteArray &s)
+void ContentPrivate::setEntity(const QByteArray &s, bool mayHaveCrLf)
 {
     qsizetype headEnd = 0;
     qsizetype bodyStart = 0;
@@ -33,7 +33,7 @@ void ContentPrivate::setEntity(const QByteArray &s)
     bodyOffset = bodyStart;
     head = CRLFtoLF(sharedSlice(s, 0, headEnd));
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
-    crlf = hasCrLf(body);
+    crlf = mayHaveCrLf && hasCrLf(body);
 }
 
 bool ContentPrivate::isBinary(const Content *q)

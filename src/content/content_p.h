@@ -29,7 +29,9 @@ public:
 
     // Sets head and body from an entity: the head with LF line ends, the
     // body exactly as it follows the blank line, shared with s.
-    void setEntity(const QByteArray &s);
+    // A part of bytes without any CR LF has none either: mayHaveCrLf false
+    // spares the search.
+    void setEntity(const QByteArray &s, bool mayHaveCrLf = true);
     // Whether the Content-Transfer-Encoding says binary: such a body keeps
     // its bytes, CRs included.
     static bool isBinary(const Content *q);

@@ -114,7 +114,7 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
     for (QByteArray &part : parts) {
         auto *child = new Content(q);
         ContentPrivate *cd = ContentPrivate::get(child);
-        cd->setEntity(part);
+        cd->setEntity(part, crlf);
         part = QByteArray();
         cd->frozen = frozen;
         childContents.append(child);

@@ -129,7 +129,7 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
         return;
     const auto message = QSharedPointer<Message>::create();
     ContentPrivate *md = get(message.data());
-    md->setEntity(body);
+    md->setEntity(body, crlf);
     md->frozen = frozen;
     md->enclosed = true;
     // The parent is set before the message is parsed, so that its depth
