@@ -35,9 +35,11 @@ class Message;
  * by the lookups stay valid until the header is removed or the node is
  * cleared, reparsed or deleted.
  *
- * Reentrant: separate trees may be used in separate threads at once. One
- * tree, with its headers, must be used by one thread at a time, even
- * through const functions: some of them decode or search in place.
+ * Reentrant: separate trees may be used in separate threads at once. The
+ * const functions, the headers' included, change nothing, so several
+ * threads may read one tree at once; a call that changes the tree (any
+ * non-const one, such as parse(), assemble(), attachments() or an accessor
+ * with create) must not overlap any other use of that tree.
  */
 class QUELM_EXPORT Content
 {
@@ -249,7 +251,7 @@ public:
     QByteArray decodedContent() const;
     /**
      * The body of a text node as Unicode, trimmed at its end; a null string
-     * for a node that is not text. Decodes the body in place.
+     * for a node that is not text. The node is not changed.
      */
     QString decodedText(DecodedTextTrimOption trim = TrimOneNewline) const;
     /**
