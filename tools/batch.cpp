@@ -341,12 +341,7 @@ private:
             walkDirectory(path);
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            fail(path, file.errorString());
-            return;
-        }
-        readDevice(path, file);
+        walkFile(path);
     }
 
     // Every message below dir in name order, without recursion. A Maildir
@@ -414,6 +409,8 @@ private:
         Input input;
         input.source = source;
         input.labelled = m_labelled;
+        if (!file.isSequential())
+            input.data.reserve(qsizetype(file.size()) + 1);
         // A pipe is read in pieces, and no further than one byte past the
         // limit.
         constexpr qint64 piece = 1 << 20;
