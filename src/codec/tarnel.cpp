@@ -275,16 +275,23 @@ private:
 
 QByteArray decodeWordText(const Codec *codec, QByteArrayView text)
 {
-    QByteArray out(codec->maxDecodedSizeFor(text.size()), Qt::Uninitialized);
-    std::unique_ptr<Decoder> decoder(codec->makeDecoder());
-    const char *in = text.data();
-    char *o = out.data();
-    decoder->decode(in, in + text.size(), o, out.constData() + out.size());
-    out.truncate(o - out.constData());
+    QByteArray out;
+    decodeAll(*codec, text, out);
     return out;
 }
 
 } // namespace
+
+bool decodeAll(const Codec &codec, QByteArrayView text, QByteArray &out)
+{
+    out.resize(qMax<qsizetype>(0, codec.maxDecodedSizeFor(text.size(), Codec::NewlineLF)));
+    const std::unique_ptr<Decoder> decoder(codec.makeDecoder(Codec::NewlineLF));
+    const char *in = text.data();
+    char *o = out.data();
+    const bool complete = decoder->decode(in, in + text.size(), o, out.constData() + out.size());
+    out.truncate(o - out.constData());
+    return complete;
+}
 
 void replaceLoneSurrogates(QString &text)
 {

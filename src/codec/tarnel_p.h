@@ -98,6 +98,11 @@ protected:
     Codec() = default;
 };
 
+// Decodes all of text with codec into out, which is sized by the codec's
+// bound and cut to what was written. False when the codec needed more room
+// than its bound; out then holds what fit.
+bool decodeAll(const Codec &codec, QByteArrayView text, QByteArray &out);
+
 } // namespace Tarnel
 
 #endif // QUELM_TARNEL_P_H

@@ -14,7 +14,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <memory>
 #include <utility>
 
 namespace Quelm {
@@ -504,23 +503,8 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
         unconvertedCrlf = crlf;
         bodyState = BodyState::DecodedInPlace;
     }
-    body = bodyAsLf(q);
+    body = decodedBody(q);
     crlf = false;
-    if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
-        switch (cte->encoding()) {
-        case Headers::EncodingQuotedPrintable:
-            body = Tarnel::quotedPrintableDecode(body);
-            break;
-        case Headers::EncodingUuencode:
-            body = Tarnel::uudecode(body);
-            break;
-        case Headers::EncodingBase64:
-            body = Tarnel::base64Decode(body);
-            break;
-        default:
-            break;
-        }
-    }
     if (!body.endsWith('\n'))
         body.append('\n');
     bodyIsDecoded = true;
@@ -752,55 +736,39 @@ QByteArray Content::decodedContent() const
     if (!cte || d->bodyIsDecoded)
         return d->bodyAsLf(this);
 
-    QByteArray result;
-    switch (cte->encoding()) {
-    case Headers::EncodingQuotedPrintable:
-        result = Tarnel::quotedPrintableDecode(d->bodyAsLf(this));
-        break;
-    case Headers::EncodingBase64: {
-        // Line ends are outside the alphabet: CRs need no conversion.
-        const Tarnel::Codec *codec = Tarnel::Codec::codecForName("base64");
-        result.resize(codec->maxDecodedSizeFor(d->body.size(), Tarnel::Codec::NewlineLF));
-        const std::unique_ptr<Tarnel::Decoder> decoder(
-            codec->makeDecoder(Tarnel::Codec::NewlineLF));
-        const char *in = d->body.constData();
-        char *out = result.data();
-        decoder->decode(in, in + d->body.size(), out, result.constData() + result.size());
-        result.truncate(out - result.constData());
-        return result;
-    }
-    case Headers::EncodingUuencode:
-        Tarnel::uudecode(d->bodyAsLf(this), result);
-        return result;
-    case Headers::EncodingBinary:
-        return d->body;
-    default:
-        result = d->bodyAsLf(this);
-        break;
-    }
-    if (result.endsWith('\n'))
+    const Headers::contentEncoding encoding = cte->encoding();
+    QByteArray result = d->decodeTransferEncoding(this, encoding);
+    // Text in quoted-printable or in no encoding drops the line break that
+    // ends it; decoded data keeps every byte.
+    if (encoding != Headers::EncodingBase64 && encoding != Headers::EncodingUuencode
+        && encoding != Headers::EncodingBinary && result.endsWith('\n'))
         result.chop(1);
     return result;
 }
 
+QByteArray ContentPrivate::decodeTransferEncoding(const Content *q,
+                                                  Headers::contentEncoding encoding) const
+{
+    switch (encoding) {
+    case Headers::EncodingQuotedPrintable:
+        return Tarnel::quotedPrintableDecode(bodyAsLf(q));
+    case Headers::EncodingUuencode:
+        return Tarnel::uudecode(bodyAsLf(q));
+    case Headers::EncodingBase64:
+        // Line ends are outside the alphabet: CRs need no conversion.
+        return Tarnel::base64Decode(body);
+    default:
+        return bodyAsLf(q);
+    }
+}
+
 QByteArray ContentPrivate::decodedBody(const Content *q) const
 {
-    QByteArray lf = bodyAsLf(q);
     if (bodyIsDecoded)
-        return lf;
-    if (const auto *cte = q->header<Headers::ContentTransferEncoding>()) {
-        switch (cte->encoding()) {
-        case Headers::EncodingQuotedPrintable:
-            return Tarnel::quotedPrintableDecode(lf);
-        case Headers::EncodingUuencode:
-            return Tarnel::uudecode(lf);
-        case Headers::EncodingBase64:
-            return Tarnel::base64Decode(lf);
-        default:
-            break;
-        }
-    }
-    return lf;
+        return bodyAsLf(q);
+    if (const auto *cte = q->header<Headers::ContentTransferEncoding>())
+        return decodeTransferEncoding(q, cte->encoding());
+    return bodyAsLf(q);
 }
 
 QString Content::decodedText(DecodedTextTrimOption trim) const

@@ -43,8 +43,11 @@ public:
     bool frozenBodyCrlf() const { return savedBody.isEmpty() ? crlf : savedCrlf; }
     // The body with LF line ends, unless it is binary.
     QByteArray bodyAsLf(const Content *q) const;
+    // The body with the transfer encoding named undone: quoted-printable,
+    // base64 and uuencode decoded, anything else as bodyAsLf() gives it.
+    QByteArray decodeTransferEncoding(const Content *q, Headers::contentEncoding encoding) const;
     // The body with its transfer encoding undone, the node unchanged; for
-    // decodedText(), which keeps a final LF.
+    // decodedText() and decodeBodyForText(), which keep a final LF.
     QByteArray decodedBody(const Content *q) const;
     // Deletes the header objects and empties the list.
     void clearHeaders();

@@ -10,7 +10,6 @@
 #include <QStringEncoder>
 
 #include <cstring>
-#include <memory>
 
 namespace Quelm {
 
@@ -113,16 +112,12 @@ bool parseEncodedWord(const char *&cursor, const char *end, QString &result)
     if (!textDecoder.isValid())
         textDecoder = QStringDecoder(QStringConverter::Latin1);
 
-    const std::unique_ptr<Tarnel::Decoder> decoder(codec->makeDecoder(Tarnel::Codec::NewlineLF));
     const qsizetype textLength = textEnd - textStart;
-    QByteArray bytes(qMax<qsizetype>(0, codec->maxDecodedSizeFor(textLength)), Qt::Uninitialized);
-    const char *in = textStart;
-    char *out = bytes.data();
-    if (!decoder || !decoder->decode(in, textEnd, out, bytes.constData() + bytes.size())) {
+    QByteArray bytes;
+    if (!Tarnel::decodeAll(*codec, QByteArrayView(textStart, textLength), bytes)) {
         QUELM_TOKENIZER_WARNING << codec->name() << "codec lies about its maxDecodedSizeFor("
                                 << textLength << ")\nresult may be truncated";
     }
-    bytes.truncate(out - bytes.constData());
     result = textDecoder.decode(bytes);
     Tarnel::replaceLoneSurrogates(result);
     return true;

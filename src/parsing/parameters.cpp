@@ -8,7 +8,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace Quelm {
@@ -367,17 +366,11 @@ void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isC
         return;
     }
 
-    const std::unique_ptr<Tarnel::Decoder> bytesDecoder(
-        codec->makeDecoder(Tarnel::Codec::NewlineLF));
-    QByteArray bytes(codec->maxDecodedSizeFor(text.size(), Tarnel::Codec::NewlineLF),
-                     Qt::Uninitialized);
-    const char *in = text.data();
-    char *out = bytes.data();
-    if (!bytesDecoder->decode(in, text.data() + text.size(), out, bytes.data() + bytes.size())) {
+    QByteArray bytes;
+    if (!Tarnel::decodeAll(*codec, text, bytes)) {
         QUELM_TOKENIZER_WARNING << codec->name() << "codec lies about its maxDecodedSizeFor()"
                                 << "\nresult may be truncated";
     }
-    bytes.truncate(out - bytes.data());
     value += decoder.decode(bytes);
 }
 
