@@ -2,12 +2,12 @@
 #   TOOL, ARGS (|-separated), EXPECT_RC, LINES (the number of lines on standard
 #   output, each of them a JSON object; "any" for at least one), CHECKS
 #   (|-separated), optional STDERR_REGEX, INPUT_FILE (stdin), SKIP_UNLESS (a
-#   path: the test is skipped, status 77, when it does not exist).
+#   path: the test is skipped when it does not exist).
 # A check is LINE/KEY/KEY...=VALUE (strings as they are, numbers as written,
 # true, false, null), or LINE/KEY...~=N for the length of an array.
 if(SKIP_UNLESS AND NOT EXISTS "${SKIP_UNLESS}")
     message("${SKIP_UNLESS} not found: skipped")
-    cmake_language(EXIT 77)
+    return()
 endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
 set(input_args)

@@ -2,12 +2,12 @@
 # progress on standard error; through a pipe it shows none. An mbox that
 # arrives slowly on standard input makes the run long: the first message,
 # a pause, the rest. TOOL, MBOX (the mbox file), FIRST (the size of its first
-# message). Skipped (status 77) without script(1) to give it a terminal.
+# message). Skipped without script(1) to give it a terminal.
 find_program(SCRIPT script)
 find_program(SH sh)
 if(NOT SCRIPT OR NOT SH)
     message("script(1) not found: skipped")
-    cmake_language(EXIT 77)
+    return()
 endif()
 set(slow "(head -c ${FIRST} '${MBOX}'; sleep 1.5; tail -c +$((${FIRST} + 1)) '${MBOX}')")
 execute_process(COMMAND ${SCRIPT} -qec "${slow} | '${TOOL}' check -" /dev/null

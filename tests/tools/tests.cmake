@@ -102,6 +102,10 @@ add_test(NAME tool_inputs_setup COMMAND ${CMAKE_COMMAND} -DSAMPLES=${QUELM_SAMPL
     -DWORK_DIR=${QUELM_TOOL_WORK} -P ${CMAKE_CURRENT_LIST_DIR}/fixtures.cmake)
 set_tests_properties(tool_inputs_setup PROPERTIES FIXTURES_SETUP tool_inputs)
 
+# A test script that cannot run prints this and ends (CMake 3.25 has no
+# cmake_language(EXIT) to give a status of its own); CTest reports it skipped.
+set(QUELM_TOOL_SKIPPED "not found: skipped")
+
 # quelm_json_test(NAME RC LINES [CHECKS check...] [STDERR regex] [INPUT file]
 #                 [SKIP_UNLESS path] ARGS ...)
 function(quelm_json_test name rc lines)
@@ -120,7 +124,8 @@ function(quelm_json_test name rc lines)
         list(APPEND defs -DSKIP_UNLESS=${T_SKIP_UNLESS})
     endif()
     add_test(NAME tool_${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_LIST_DIR}/json_test.cmake)
-    set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_inputs SKIP_RETURN_CODE 77)
+    set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_inputs
+        SKIP_REGULAR_EXPRESSION "${QUELM_TOOL_SKIPPED}")
 endfunction()
 
 quelm_tool_test(version 0 STDOUT "^quelm [0-9]+\\.[0-9]+\\.[0-9]+ \\(library [0-9]+\\.[0-9]+\\.[0-9]+\\)\n$" ARGS --version)
@@ -207,7 +212,7 @@ endforeach()
 
 add_test(NAME tool_progress COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:quelm>
     -DMBOX=${QUELM_SAMPLES}/archive.mbox -DFIRST=313 -P ${CMAKE_CURRENT_LIST_DIR}/progress_test.cmake)
-set_tests_properties(tool_progress PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(tool_progress PROPERTIES SKIP_REGULAR_EXPRESSION "${QUELM_TOOL_SKIPPED}")
 
 # The JSON writer of the tool, tested directly.
 if(TARGET tst_json)
