@@ -19,10 +19,15 @@ Headers::Base *makeHeader(QByteArrayView name, QByteArrayView value, bool folded
     Headers::Base *header = name.isEmpty() ? nullptr : Headers::createHeader(name);
     if (!header)
         header = new Headers::Generic(name.isEmpty() ? "" : name.data(), name.size());
-    if (folded)
-        header->from7BitString(unfoldValue(value.data(), value.size()));
-    else
+    // A bare CR is read as the space it is written as (safeHeaderLine), so
+    // that a value reads the same from a written copy.
+    if (!folded && !value.contains('\r')) {
         header->from7BitString(value);
+        return header;
+    }
+    QByteArray text = folded ? unfoldValue(value.data(), value.size()) : value.toByteArray();
+    text.replace('\r', ' ');
+    header->from7BitString(text);
     return header;
 }
 

@@ -492,6 +492,17 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
         << QByteArray("Subject: x\n\n" + yenc + "\n\nCheers.\n") << 1;
     QTest::newRow("uuencode, blank line before and after")
         << QByteArray("Subject: x\n\n\n" + uu + "\n") << 1;
+    // Header values read back as written: a group without members, blanks
+    // after an encoded word, a bare CR in a file name.
+    QTest::newRow("empty group") << QByteArray("To: undisclosed-recipients:;\n\nx\n") << 0;
+    QTest::newRow("blanks after an encoded word")
+        << QByteArray("From: =?iso-8859-1?q?Andr=E9_?= Pirard <p@example.org>\n"
+                      "Cc: Sato =?iso-8859-1?q?=E9?=  <s@example.org>\n\nx\n")
+        << 0;
+    QTest::newRow("bare CR in a file name")
+        << QByteArray("Content-Type: text/plain; name=a\rb.txt\n"
+                      "Content-Disposition: attachment; filename=\"a\r\rb.txt\"\n\nx\n")
+        << 1;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
