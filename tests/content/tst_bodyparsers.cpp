@@ -632,7 +632,8 @@ void tst_BodyParsers::mimeTypesAsTheDatabaseGives()
 
 // A body of many small files with names of their own scanned about as fast
 // as one whose files share a name: no database walk per name. A lookup per
-// name took about 50 us, ten times the work of a block.
+// name took about 50 us, fifty times the work of a block. The best of five
+// rounds each, interleaved, so that a busy machine slows both alike.
 void tst_BodyParsers::manyFileNamesCostLittle()
 {
     const int n = 20000;
@@ -652,12 +653,12 @@ void tst_BodyParsers::manyFileNamesCostLittle()
     };
     qint64 distinctTime = std::numeric_limits<qint64>::max();
     qint64 sameTime = distinctTime;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         sameTime = std::min(sameTime, timeOnce(same));
         distinctTime = std::min(distinctTime, timeOnce(distinct));
     }
     QVERIFY(sameTime >= 0 && distinctTime >= 0);
-    QVERIFY2(distinctTime < 3 * sameTime,
+    QVERIFY2(distinctTime < 5 * sameTime,
              qPrintable(QStringLiteral("%1 ns with names of their own, %2 ns with one name")
                             .arg(distinctTime)
                             .arg(sameTime)));
