@@ -22,6 +22,16 @@ struct Node
     QString position; // the content index as text, "root" for the root
 };
 
+// A defect as "kind at offset", with the field name or boundary it names.
+QString describeDefect(const Quelm::ContentDefect &d)
+{
+    QString s = QString::fromLatin1(Quelm::ContentDefect::kindName(d.kind)) + QLatin1String(" at ")
+        + QString::number(d.offset);
+    if (!d.detail.isEmpty())
+        s += QLatin1String(" (") + escaped(QString::fromLatin1(d.detail), true) + QLatin1Char(')');
+    return s;
+}
+
 // Every node of the tree in document order.
 QList<Node> walk(Quelm::Content *root)
 {
@@ -158,6 +168,18 @@ Output treeOf(const Input &input, bool json)
                                                 : QList<Quelm::Types::Mailbox>());
             }
             w.member("attachment", attached.contains(c)).member("mainBody", c == mainBody);
+            if (const QList<Quelm::ContentDefect> defects = c->defects(); !defects.isEmpty()) {
+                w.key("defects").beginArray();
+                for (const Quelm::ContentDefect &d : defects) {
+                    w.beginObject();
+                    w.member("kind", QString::fromLatin1(Quelm::ContentDefect::kindName(d.kind)));
+                    w.member("offset", qint64(d.offset));
+                    if (!d.detail.isEmpty())
+                        w.member("detail", QString::fromLatin1(d.detail));
+                    w.endObject();
+                }
+                w.endArray();
+            }
             w.endObject();
         }
         w.endArray().endObject();
@@ -198,6 +220,10 @@ Output treeOf(const Input &input, bool json)
         if (c == mainBody)
             line += QLatin1String(" [main body]");
         out.line(line);
+        // What parsing tolerated here, under the node.
+        for (const Quelm::ContentDefect &d : c->defects())
+            out.line(QString(qsizetype(n.depth) * 2 + 2, QLatin1Char(' ')) + QLatin1String("! ")
+                     + describeDefect(d));
     }
     if (input.labelled)
         out.out += '\n';
@@ -417,6 +443,15 @@ int checkCommand(const QStringList &arguments)
         } else {
             out.line(escaped(input.label()) + QLatin1String(": FAILED: ") + problem);
             out.status = 1;
+        }
+        // What parsing tolerated; reported, never a failure.
+        Quelm::Message message;
+        message.setContent(input.data);
+        message.parse();
+        for (const Node &n : walk(&message)) {
+            for (const Quelm::ContentDefect &d : n.content->defects())
+                out.line(QLatin1String("  tolerated in ") + n.position + QLatin1String(": ")
+                         + describeDefect(d));
         }
         return out;
     });

@@ -106,6 +106,8 @@ qsizetype MultipartSplitter::endBefore(qsizetype pos) const
 bool MultipartSplitter::parse()
 {
     m_parts.clear();
+    m_partOffsets.clear();
+    m_closed = false;
     const qsizetype size = m_source.size();
     const qsizetype dlen = m_delimiter.size();
     const auto isClosing = [&](qsizetype pos) {
@@ -127,12 +129,15 @@ bool MultipartSplitter::parse()
         if (next < 0) {
             // No closing delimiter: the last part runs to the end.
             m_parts.append(sharedSlice(m_source, start, size - start));
+            m_partOffsets.append(start);
             break;
         }
         const qsizetype partEnd = endBefore(next);
         m_parts.append(partEnd <= start ? QByteArray()
                                         : sharedSlice(m_source, start, partEnd - start));
+        m_partOffsets.append(start);
         if (isClosing(next)) {
+            m_closed = true;
             const qsizetype epilogueStart = afterLineEnd(m_source, next + dlen + 2);
             if (epilogueStart >= 0)
                 m_epilogue = sharedSlice(m_source, epilogueStart, size - epilogueStart);

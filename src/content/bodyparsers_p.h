@@ -32,6 +32,10 @@ public:
     bool lineEndBeforeFirst() const { return m_lineEndBeforeFirst; }
     // The bytes after the line of the closing delimiter.
     const QByteArray &epilogue() const { return m_epilogue; }
+    // Where each part begins in the body.
+    const QList<qsizetype> &partOffsets() const { return m_partOffsets; }
+    // Whether a closing delimiter line ended the parts.
+    bool isClosed() const { return m_closed; }
 
 private:
     qsizetype nextDelimiter(qsizetype from) const;
@@ -44,7 +48,9 @@ private:
     QByteArray m_preamble;
     QByteArray m_epilogue;
     QList<QByteArray> m_parts;
+    QList<qsizetype> m_partOffsets;
     bool m_crlf = false;
+    bool m_closed = false;
     bool m_lineEndBeforeFirst = false;
 };
 

@@ -31,6 +31,7 @@ void ContentPrivate::setEntity(const QByteArray &s, bool mayHaveCrLf)
     blankLine = headSplit == HeadSplit::BlankLine;
     bodyOffset = bodyStart;
     head = CRLFtoLF(sharedSlice(s, 0, headEnd));
+    headCrlf = head.size() != headEnd;
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     crlf = mayHaveCrLf && hasCrLf(body);
 }

@@ -26,6 +26,54 @@ class ContentPrivate;
 class Message;
 
 /**
+ * Something parse() met in a node's bytes that the grammar does not allow,
+ * and read as well as it could. A defect is a report only: what is read is
+ * the same whether or not anybody asks for the defects.
+ */
+struct QUELM_EXPORT ContentDefect
+{
+    /** What was tolerated. */
+    enum Kind {
+        /** The head did not end in a blank line; it ended at the first line
+         *  that is no header field (the offset), or at the end. */
+        MissingBlankLine,
+        /** The entity began with lines that are no header fields: it has no
+         *  head, and all of it is body. */
+        MissingHead,
+        /** A line of the head that is neither a field nor a continuation line;
+         *  it is no part of any field. */
+        HeaderWithoutColon,
+        /** A multipart body without its closing delimiter line: the last part
+         *  runs to the end of the body (the offset). */
+        BoundaryNeverClosed,
+        /** A field holding "=?" that starts no encoded word that can be
+         *  decoded; the text is kept as it stands. */
+        BadEncodedWord,
+        /** A field whose value its header class cannot read in full; what
+         *  could be read is used, the field's bytes are kept as read. */
+        UnparsableField,
+        /** A multipart or enclosed message nested deeper than the library
+         *  reads; its body is kept as bytes. */
+        NestingLimitReached,
+    };
+
+    /** What was tolerated. */
+    Kind kind = MissingBlankLine;
+    /**
+     * Where: a byte offset in the bytes given to setContent() of the
+     * top-level node (for a field, where its line begins). Lines of a head
+     * read with mixed line ends are counted as if they all ended like its
+     * first line.
+     */
+    qsizetype offset = 0;
+    /** The field's name or the boundary, when the defect concerns one; else empty. */
+    QByteArray detail;
+
+    /** A short lower-case name of kind ("missing-blank-line", ...). */
+    static QByteArray kindName(Kind kind);
+};
+
+/**
  * One MIME entity: a node of a message tree. It holds the raw header block,
  * the header objects made from it, the body, and either the child contents
  * of a multipart body or one enclosed message.
@@ -294,6 +342,15 @@ public:
     QSharedPointer<Message> bodyAsMessage();
     /** As the other bodyAsMessage(), read-only. */
     QSharedPointer<const Message> bodyAsMessage() const;
+
+    /**
+     * What the last parse() of this node tolerated in its own head and body,
+     * in the order met: head and field defects first, then those of the body.
+     * Sub-contents report their own; walk the tree for all of them. Field
+     * defects are found when asked, from the head as read. Empty for a node
+     * that was not parsed or holds nothing odd.
+     */
+    QList<ContentDefect> defects() const;
 
 protected:
     /**

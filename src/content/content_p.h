@@ -99,6 +99,14 @@ public:
     // in the bytes of its top-level node: the offsets defects() reports.
     qsizetype bodyOffset = 0;
     qsizetype entityOffset = 0;
+    bool headCrlf = false; // the head was read with CR LF line ends
+    // What the last parse met in the body; head and field defects are found
+    // when asked (defects()).
+    QList<ContentDefect> bodyDefects;
+    void addBodyDefect(ContentDefect::Kind kind, qsizetype offset, const QByteArray &detail = {})
+    {
+        bodyDefects.append({ kind, entityOffset + offset, detail });
+    }
     bool savedCrlf = false; // crlf for savedBody
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.

@@ -98,6 +98,7 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
     if (boundary.isEmpty())
         return false;
     QList<QByteArray> parts;
+    QList<qsizetype> offsets;
     {
         MultipartSplitter splitter(body, boundary, crlf);
         if (!splitter.parse())
@@ -106,15 +107,20 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
         epilogue = splitter.epilogue();
         lineEndBeforeParts = splitter.lineEndBeforeFirst();
         parts = splitter.parts(); // shared; the splitter's copies go with it
+        offsets = splitter.partOffsets();
+        if (!splitter.isClosed())
+            addBodyDefect(ContentDefect::BoundaryNeverClosed, bodyOffset + body.size(), boundary);
     }
     body.clear();
 
     // All children are made before any is parsed, so the raw parts are
     // freed one by one rather than held through the whole recursion.
-    for (QByteArray &part : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QByteArray &part = parts[i];
         auto *child = new Content(q);
         ContentPrivate *cd = ContentPrivate::get(child);
         cd->setEntity(part, crlf);
+        cd->entityOffset = entityOffset + bodyOffset + offsets.at(i);
         part = QByteArray();
         cd->frozen = frozen;
         childContents.append(child);
@@ -203,6 +209,7 @@ void Content::parse()
     d->restoreBodyForReparse(this);
 
     d->clearHeaders();
+    d->bodyDefects.clear();
     d->headers.parse(d->head);
     // The fields parsing reads note their form now: this is when they are
     // made, and noting it later would read them twice.
@@ -244,8 +251,10 @@ void Content::parse()
     bool isText = ct->isMediatype("text");
     if (ct->isMediatype("multipart")) {
         // Deeper parts keep their bodies unsplit, written back as read.
-        if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth)
+        if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth) {
+            d->addBodyDefect(ContentDefect::NestingLimitReached, d->bodyOffset);
             return;
+        }
         if (d->splitMultipart(this, ct))
             return;
         // Read as the plain text it is written back as: files in it are

@@ -125,11 +125,14 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
 {
     // Enclosed messages count against the nesting limit as multipart levels
     // do; a body deeper down stays as bytes and is written back as read.
-    if (nestingDepth(q) >= MaxContentNestingDepth)
+    if (nestingDepth(q) >= MaxContentNestingDepth) {
+        addBodyDefect(ContentDefect::NestingLimitReached, bodyOffset);
         return;
+    }
     const auto message = QSharedPointer<Message>::create();
     ContentPrivate *md = get(message.data());
     md->setEntity(body, crlf);
+    md->entityOffset = entityOffset + bodyOffset;
     md->frozen = frozen;
     md->enclosed = true;
     // The parent is set before the message is parsed, so that its depth

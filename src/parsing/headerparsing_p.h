@@ -77,8 +77,9 @@ struct FieldSpan
     qsizetype valueEnd = 0; // the LF that ends the value, or the block's size
     bool folded = false; // the value goes on over continuation lines
 };
-// The field that starts at start: its name runs to the first colon after
-// start. False when no colon follows.
+// The field that starts at start, or at the first line after it that holds
+// a colon (lines without one are no fields): its name runs to that colon.
+// False when no colon follows.
 bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &field);
 // The field's name as a header is known by: without leading blanks or line
 // breaks, and without NULs (then held in cleaned).
