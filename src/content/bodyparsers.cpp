@@ -56,7 +56,7 @@ bool findPieceCount(QByteArrayView text, int &number, int &total)
 
 } // namespace
 
-// ---------------------------------------------------------------- multipart
+// --- multipart ---
 
 MultipartSplitter::MultipartSplitter(const QByteArray &body, const QByteArray &boundary, bool crlf)
     : m_source(body), m_delimiter("--" + boundary), m_crlf(crlf)
@@ -148,7 +148,7 @@ bool MultipartSplitter::parse()
     return !m_parts.isEmpty();
 }
 
-// ---------------------------------------------------------------- text scanners
+// --- text scanners ---
 
 int mayHoldEncodedFiles(QByteArrayView body)
 {
@@ -302,7 +302,7 @@ void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &
     m_blocks.append(block);
 }
 
-// ---------------------------------------------------------------- uuencode
+// --- uuencode ---
 
 UuencodeScanner::UuencodeScanner(const QByteArray &body, const QByteArray &head)
     : EncodedTextScanner(body), m_head(head)
@@ -403,7 +403,7 @@ bool UuencodeScanner::parse()
     return true;
 }
 
-// ---------------------------------------------------------------- yEnc
+// --- yEnc ---
 
 YencScanner::YencScanner(const QByteArray &body) : EncodedTextScanner(body) { }
 

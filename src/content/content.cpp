@@ -212,7 +212,7 @@ void Content::clearContents(bool del)
     }
 }
 
-// Header list
+// --- Header list ---
 
 QList<Headers::Base *> Content::headers() const
 {
@@ -268,7 +268,7 @@ void Content::appendHeader(Headers::Base *h)
         d->headers.append(h);
 }
 
-// MIME header accessors
+// --- MIME header accessors ---
 
 Headers::ContentDescription *Content::contentDescription(bool create)
 {
@@ -320,9 +320,7 @@ Headers::ContentDisposition *Content::contentDisposition() const
     return header<Headers::ContentDisposition>();
 }
 
-// End of MIME header accessors
-
-// Identifier accessors
+// --- Identifier accessors ---
 
 Headers::ContentID *Content::contentID(bool create)
 {
@@ -334,9 +332,7 @@ Headers::ContentID *Content::contentID() const
     return header<Headers::ContentID>();
 }
 
-// End of identifier accessors
-
-// Tree
+// --- Tree ---
 
 QList<Content *> Content::contents() const
 {
@@ -490,7 +486,7 @@ qsizetype Content::storageSize() const
     return size;
 }
 
-// Writing and decoding
+// --- Writing and decoding ---
 
 bool ContentPrivate::decodeBodyForText(const Content *q)
 {

@@ -214,7 +214,6 @@ public:
     Headers::ContentDisposition *contentDisposition(bool create);
     /** The Content-Disposition header, owned by the node; null when missing. */
     Headers::ContentDisposition *contentDisposition() const;
-    // End of MIME header accessors
 
     // Identifier accessors
 
@@ -222,7 +221,6 @@ public:
     Headers::ContentID *contentID(bool create);
     /** The Content-ID header, owned by the node; null when missing. */
     Headers::ContentID *contentID() const;
-    // End of identifier accessors
 
     // Tree. The sub-contents are the enclosed message alone when there is
     // one, and the child contents otherwise.

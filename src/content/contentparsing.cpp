@@ -281,7 +281,6 @@ void Content::parse()
     // Enclosed messages
     if (bodyIsMessage())
         d->parseEnclosedMessage(this);
-    // End of enclosed messages
 }
 
 } // namespace Quelm

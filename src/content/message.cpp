@@ -26,7 +26,7 @@ Message::Message() : Content(nullptr) { }
 
 Message::~Message() = default;
 
-// Message header accessors
+// --- Message header accessors ---
 QUELM_DEFINE_ACCESSOR(Message, date, Headers::Date)
 QUELM_DEFINE_ACCESSOR(Message, from, Headers::From)
 QUELM_DEFINE_ACCESSOR(Message, sender, Headers::Sender)
@@ -40,7 +40,6 @@ QUELM_DEFINE_ACCESSOR(Message, userAgent, Headers::UserAgent)
 QUELM_DEFINE_ACCESSOR(Message, messageID, Headers::MessageID)
 QUELM_DEFINE_ACCESSOR(Message, references, Headers::References)
 QUELM_DEFINE_ACCESSOR(Message, inReplyTo, Headers::InReplyTo)
-// End of message header accessors
 
 QByteArray Message::assembleHeaders()
 {
@@ -97,7 +96,7 @@ const Content *Message::mainBodyPart(const QByteArray &type) const
     return mainBodyPartOf<const Content>(this, type);
 }
 
-// Enclosed messages
+// --- Enclosed messages ---
 
 bool Content::bodyIsMessage() const
 {
@@ -144,8 +143,6 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
     bodyState = BodyState::InSubContents;
 }
 
-// End of enclosed messages
-
 QString Message::mimeType()
 {
     return QStringLiteral("message/rfc822");
@@ -155,14 +152,13 @@ NewsArticle::NewsArticle() = default;
 
 NewsArticle::~NewsArticle() = default;
 
-// News header accessors
+// --- News header accessors ---
 QUELM_DEFINE_ACCESSOR(NewsArticle, newsgroups, Headers::Newsgroups)
 QUELM_DEFINE_ACCESSOR(NewsArticle, followUpTo, Headers::FollowUpTo)
 QUELM_DEFINE_ACCESSOR(NewsArticle, control, Headers::Control)
 QUELM_DEFINE_ACCESSOR(NewsArticle, supersedes, Headers::Supersedes)
 QUELM_DEFINE_ACCESSOR(NewsArticle, lines, Headers::Lines)
 QUELM_DEFINE_ACCESSOR(NewsArticle, mailCopiesTo, Headers::MailCopiesTo)
-// End of news header accessors
 
 QByteArray NewsArticle::assembleHeaders()
 {

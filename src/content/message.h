@@ -100,7 +100,6 @@ public:
     Headers::InReplyTo *inReplyTo(bool create);
     /** The In-Reply-To header, owned by the node; null when missing. */
     Headers::InReplyTo *inReplyTo() const;
-    // End of message header accessors
 
     /**
      * The part that carries the main body: down the first parts of the
@@ -158,7 +157,6 @@ public:
     Headers::MailCopiesTo *mailCopiesTo(bool create);
     /** The Mail-Copies-To header, owned by the node; null when missing. */
     Headers::MailCopiesTo *mailCopiesTo() const;
-    // End of news header accessors
 
 protected:
     /**

@@ -75,7 +75,7 @@ QList<Types::Mailbox> flatten(const QList<Types::Address> &addresses)
 
 namespace Generics {
 
-// MailboxList
+// --- MailboxList ---
 
 MailboxList::MailboxList() : Structured(new MailboxListPrivate) { }
 
@@ -167,7 +167,7 @@ void MailboxList::setMailboxes(const QList<Types::Mailbox> &mailboxes)
     d->mailboxList = mailboxes;
 }
 
-// SingleMailbox
+// --- SingleMailbox ---
 
 SingleMailbox::SingleMailbox() : Structured(new SingleMailboxPrivate) { }
 
@@ -226,7 +226,7 @@ void SingleMailbox::setMailbox(const Types::Mailbox &mailbox)
     d->mailbox = mailbox;
 }
 
-// AddressList
+// --- AddressList ---
 
 AddressList::AddressList() : Structured(new AddressListPrivate) { }
 
@@ -339,7 +339,7 @@ QUELM_DEFINE_HEADER(Cc, Generics::AddressList, Generics::AddressListPrivate, "Cc
 QUELM_DEFINE_HEADER(Bcc, Generics::AddressList, Generics::AddressListPrivate, "Bcc")
 QUELM_DEFINE_HEADER(ReplyTo, Generics::AddressList, Generics::AddressListPrivate, "Reply-To")
 
-// MailCopiesTo
+// --- MailCopiesTo ---
 
 QUELM_DEFINE_HEADER(MailCopiesTo, Generics::AddressList, MailCopiesToPrivate, "Mail-Copies-To")
 
@@ -429,7 +429,7 @@ void MailCopiesTo::setNeverCopy()
     d->neverCopy = true;
 }
 
-// ReturnPath
+// --- ReturnPath ---
 
 QUELM_DEFINE_HEADER(ReturnPath, Generics::Structured, ReturnPathPrivate, "Return-Path")
 

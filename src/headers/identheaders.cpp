@@ -152,9 +152,7 @@ QByteArray withIntro(const Base *header, bool withHeaderType)
 
 namespace Generics {
 
-//
-// PhraseList
-//
+// --- PhraseList ---
 
 PhraseList::PhraseList() : Structured(new PhraseListPrivate) { }
 
@@ -208,9 +206,7 @@ QStringList PhraseList::phrases() const
     return d->phraseList;
 }
 
-//
-// DotAtom
-//
+// --- DotAtom ---
 
 DotAtom::DotAtom() : Structured(new DotAtomPrivate) { }
 
@@ -252,9 +248,7 @@ bool DotAtom::parse(const char *&cursor, const char *end, bool isCRLF)
     return true;
 }
 
-//
-// Ident
-//
+// --- Ident ---
 
 Ident::Ident() : Structured(new IdentPrivate) { }
 
@@ -314,9 +308,7 @@ void Ident::fromIdent(const Ident *other)
     d->msgIdList = other->d_func()->msgIdList;
 }
 
-//
-// SingleIdent
-//
+// --- SingleIdent ---
 
 SingleIdent::SingleIdent() : Structured(new SingleIdentPrivate) { }
 
@@ -364,9 +356,7 @@ void SingleIdent::setIdentifier(const QByteArray &id)
 
 } // namespace Generics
 
-//
-// The concrete classes
-//
+// --- The concrete classes ---
 
 QUELM_DEFINE_HEADER(Keywords, Generics::PhraseList, Generics::PhraseListPrivate, "Keywords")
 QUELM_DEFINE_HEADER(MIMEVersion, Generics::DotAtom, Generics::DotAtomPrivate, "MIME-Version")
@@ -376,9 +366,7 @@ QUELM_DEFINE_HEADER(MessageID, Generics::SingleIdent, MessageIDPrivate, "Message
 QUELM_DEFINE_HEADER(Supersedes, Generics::SingleIdent, Generics::SingleIdentPrivate, "Supersedes")
 QUELM_DEFINE_HEADER(ContentID, Generics::SingleIdent, ContentIDPrivate, "Content-ID")
 
-//
-// MessageID
-//
+// --- MessageID ---
 
 void MessageID::generate(const QByteArray &fqdn)
 {
@@ -397,9 +385,7 @@ void MessageID::generate(const QByteArray &fqdn)
     setIdentifier(id);
 }
 
-//
-// ContentID
-//
+// --- ContentID ---
 
 ContentID::ContentID(ContentIDPrivate *dd) : SingleIdent(dd) { }
 

@@ -23,9 +23,7 @@ QUELM_DEFINE_HEADER(Newsgroups, Generics::Structured, NewsgroupsPrivate, "Newsgr
 QUELM_DEFINE_HEADER(FollowUpTo, Newsgroups, NewsgroupsPrivate, "Followup-To")
 QUELM_DEFINE_HEADER(Lines, Generics::Structured, LinesPrivate, "Lines")
 
-//
-// Control
-//
+// --- Control ---
 
 QByteArray Control::as7BitString(bool withHeaderType) const
 {
@@ -87,9 +85,7 @@ void Control::setCancel(const QByteArray &msgId)
     d->parameter = msgId;
 }
 
-//
-// Newsgroups
-//
+// --- Newsgroups ---
 
 Newsgroups::Newsgroups(NewsgroupsPrivate *dd) : Structured(dd) { }
 
@@ -163,9 +159,7 @@ bool Newsgroups::isCrossposted() const
     return d->groups.size() > 1;
 }
 
-//
-// Lines
-//
+// --- Lines ---
 
 QByteArray Lines::as7BitString(bool withHeaderType) const
 {
