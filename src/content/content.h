@@ -29,6 +29,8 @@ class Message;
  * Something parse() met in a node's bytes that the grammar does not allow,
  * and read as well as it could. A defect is a report only: what is read is
  * the same whether or not anybody asks for the defects.
+ *
+ * A plain value; reentrant.
  */
 struct QUELM_EXPORT ContentDefect
 {

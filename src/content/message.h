@@ -122,7 +122,7 @@ protected:
     QByteArray assembleHeaders() override;
 };
 
-/** A news article: a Message with the accessors of news headers. */
+/** A news article: a Message with the accessors of news headers. Reentrant, as Content. */
 class QUELM_EXPORT NewsArticle : public Message
 {
 public:

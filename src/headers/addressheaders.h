@@ -17,6 +17,8 @@ class MailboxListPrivate;
 /**
  * A list of mailboxes. Groups are accepted when reading, but only their
  * members are kept.
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT MailboxList : public Structured
 {
@@ -62,7 +64,7 @@ private:
 
 class SingleMailboxPrivate;
 
-/** Exactly one mailbox. */
+/** Exactly one mailbox. Reentrant, as Base. */
 class QUELM_EXPORT SingleMailbox : public Structured
 {
 public:
@@ -98,6 +100,8 @@ class AddressListPrivate;
 /**
  * A list of addresses: single mailboxes and named groups. Groups are kept,
  * but written flattened into their members.
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT AddressList : public Structured
 {
@@ -140,37 +144,37 @@ private:
 
 } // namespace Generics
 
-/** From: the author or authors of the message. */
+/** From: the author or authors of the message. Reentrant, as Base. */
 class QUELM_EXPORT From : public Generics::MailboxList
 {
     QUELM_DECLARE_HEADER(From)
 };
 
-/** Sender: the one mailbox that sent the message. */
+/** Sender: the one mailbox that sent the message. Reentrant, as Base. */
 class QUELM_EXPORT Sender : public Generics::SingleMailbox
 {
     QUELM_DECLARE_HEADER(Sender)
 };
 
-/** To: the primary recipients. */
+/** To: the primary recipients. Reentrant, as Base. */
 class QUELM_EXPORT To : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(To)
 };
 
-/** Cc: further recipients, seen by all. */
+/** Cc: further recipients, seen by all. Reentrant, as Base. */
 class QUELM_EXPORT Cc : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(Cc)
 };
 
-/** Bcc: recipients hidden from the others. */
+/** Bcc: recipients hidden from the others. Reentrant, as Base. */
 class QUELM_EXPORT Bcc : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(Bcc)
 };
 
-/** Reply-To: where replies should go instead of the author. */
+/** Reply-To: where replies should go instead of the author. Reentrant, as Base. */
 class QUELM_EXPORT ReplyTo : public Generics::AddressList
 {
     QUELM_DECLARE_HEADER(ReplyTo)
@@ -181,6 +185,8 @@ class MailCopiesToPrivate;
 /**
  * Where replies to a news article should be copied: addresses, or the
  * keywords "poster" ("always") and "nobody" ("never").
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT MailCopiesTo : public Generics::AddressList
 {
@@ -207,7 +213,7 @@ private:
 
 class ReturnPathPrivate;
 
-/** The return path: one angle address, or the null path "<>". */
+/** The return path: one angle address, or the null path "<>". Reentrant, as Base. */
 class QUELM_EXPORT ReturnPath : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(ReturnPath)

@@ -10,7 +10,7 @@ namespace Headers {
 
 class DatePrivate;
 
-/** The Date header: one date-time, null until set or parsed. */
+/** The Date header: one date-time, null until set or parsed. Reentrant, as Base. */
 class QUELM_EXPORT Date : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(Date)

@@ -30,8 +30,9 @@ class BasePrivate;
  * by it; one made with new or createHeader() belongs to the caller until it is handed to
  * Content::setHeader() or Content::appendHeader().
  *
- * Reentrant: different header objects may be used in different threads at once; one object
- * must not be used from two threads at the same time.
+ * Reentrant: different header objects may be used in different threads at once. The const
+ * functions change nothing, so several threads may read one object at once; a change must not
+ * overlap any other use of that object.
  *
  * Every state lives in the private data, whose struct extends the private struct of the
  * base class.

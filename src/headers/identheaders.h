@@ -13,7 +13,7 @@ namespace Generics {
 
 class PhraseListPrivate;
 
-/** A comma-separated list of phrases, kept decoded. */
+/** A comma-separated list of phrases, kept decoded. Reentrant, as Base. */
 class QUELM_EXPORT PhraseList : public Structured
 {
 public:
@@ -42,7 +42,7 @@ private:
 
 class DotAtomPrivate;
 
-/** A single dot-atom, such as a version number. */
+/** A single dot-atom, such as a version number. Reentrant, as Base. */
 class QUELM_EXPORT DotAtom : public Structured
 {
 public:
@@ -70,7 +70,7 @@ private:
 
 class IdentPrivate;
 
-/** A list of message identifiers in angle brackets. */
+/** A list of message identifiers in angle brackets. Reentrant, as Base. */
 class QUELM_EXPORT Ident : public Structured
 {
 public:
@@ -106,7 +106,7 @@ private:
 
 class SingleIdentPrivate;
 
-/** Exactly one message identifier in angle brackets. */
+/** Exactly one message identifier in angle brackets. Reentrant, as Base. */
 class QUELM_EXPORT SingleIdent : public Structured
 {
 public:
@@ -139,19 +139,19 @@ private:
 
 } // namespace Generics
 
-/** Keywords: phrases a reader may search by. */
+/** Keywords: phrases a reader may search by. Reentrant, as Base. */
 class QUELM_EXPORT Keywords : public Generics::PhraseList
 {
     QUELM_DECLARE_HEADER(Keywords)
 };
 
-/** MIME-Version: "1.0" in every MIME message. */
+/** MIME-Version: "1.0" in every MIME message. Reentrant, as Base. */
 class QUELM_EXPORT MIMEVersion : public Generics::DotAtom
 {
     QUELM_DECLARE_HEADER(MIMEVersion)
 };
 
-/** In-Reply-To: the identifiers of the messages this one answers. */
+/** In-Reply-To: the identifiers of the messages this one answers. Reentrant, as Base. */
 class QUELM_EXPORT InReplyTo : public Generics::Ident
 {
     QUELM_DECLARE_HEADER(InReplyTo)
@@ -165,7 +165,7 @@ class QUELM_EXPORT References : public Generics::Ident
 
 class MessageIDPrivate;
 
-/** Message-ID: the identifier of this message. */
+/** Message-ID: the identifier of this message. Reentrant, as Base. */
 class QUELM_EXPORT MessageID : public Generics::SingleIdent
 {
     QUELM_DECLARE_HEADER(MessageID)
@@ -181,7 +181,7 @@ private:
     Q_DECLARE_PRIVATE(MessageID)
 };
 
-/** Supersedes: the identifier of the article this one replaces. */
+/** Supersedes: the identifier of the article this one replaces. Reentrant, as Base. */
 class QUELM_EXPORT Supersedes : public Generics::SingleIdent
 {
     QUELM_DECLARE_HEADER(Supersedes)
@@ -192,6 +192,8 @@ class ContentIDPrivate;
 /**
  * Content-ID: the identifier of a part. Also accepts bracketed dot-atoms
  * without a domain; of several, the last wins.
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT ContentID : public Generics::SingleIdent
 {

@@ -14,7 +14,7 @@ namespace Generics {
 
 class TokenPrivate;
 
-/** A header whose value is a single RFC 2045 token. */
+/** A header whose value is a single RFC 2045 token. Reentrant, as Base. */
 class QUELM_EXPORT Token : public Structured
 {
 public:
@@ -48,6 +48,8 @@ class ParametrizedPrivate;
  * A header with a list of named parameters, names matched ignoring ASCII
  * case. US-ASCII values are written as quoted strings, others in the
  * RFC 2231 form in rfc2047Charset().
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT Parametrized : public Structured
 {
@@ -88,7 +90,7 @@ private:
 
 class ContentTypePrivate;
 
-/** Content-Type: the MIME type ("media/subtype") and its parameters. */
+/** Content-Type: the MIME type ("media/subtype") and its parameters. Reentrant, as Base. */
 class QUELM_EXPORT ContentType : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentType)
@@ -162,6 +164,8 @@ class ContentTransferEncodingPrivate;
 /**
  * Content-Transfer-Encoding. A mechanism the library does not know is
  * kept as the token, with encoding() at 7bit.
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT ContentTransferEncoding : public Generics::Token
 {
@@ -183,7 +187,7 @@ public:
 
 class ContentDispositionPrivate;
 
-/** Content-Disposition: inline or attachment, with parameters. */
+/** Content-Disposition: inline or attachment, with parameters. Reentrant, as Base. */
 class QUELM_EXPORT ContentDisposition : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentDisposition)

@@ -11,7 +11,7 @@ namespace Headers {
 
 class ControlPrivate;
 
-/** A news control message: its type and the rest of the line as parameter. */
+/** A news control message: its type and the rest of the line as parameter. Reentrant, as Base. */
 class QUELM_EXPORT Control : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(Control)
@@ -36,7 +36,7 @@ private:
 
 class NewsgroupsPrivate;
 
-/** Newsgroups: group names separated by commas or white space. */
+/** Newsgroups: group names separated by commas or white space. Reentrant, as Base. */
 class QUELM_EXPORT Newsgroups : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(Newsgroups)
@@ -66,7 +66,7 @@ private:
     Q_DECLARE_PRIVATE(Newsgroups)
 };
 
-/** Followup-To: the groups replies to a news article should go to. */
+/** Followup-To: the groups replies to a news article should go to. Reentrant, as Base. */
 class QUELM_EXPORT FollowUpTo : public Newsgroups
 {
     QUELM_DECLARE_HEADER(FollowUpTo)
@@ -74,7 +74,7 @@ class QUELM_EXPORT FollowUpTo : public Newsgroups
 
 class LinesPrivate;
 
-/** The number of body lines; -1 when unset. */
+/** The number of body lines; -1 when unset. Reentrant, as Base. */
 class QUELM_EXPORT Lines : public Generics::Structured
 {
     QUELM_DECLARE_HEADER(Lines)

@@ -13,6 +13,8 @@ class UnstructuredPrivate;
 /**
  * A header whose value is free text, held decoded; non-ASCII text is read
  * from and written as RFC 2047 encoded words.
+ *
+ * Reentrant, as Base.
  */
 class QUELM_EXPORT Unstructured : public Base
 {
@@ -42,7 +44,8 @@ private:
 
 class GenericPrivate;
 
-/** Any field whose name has no class of its own; it keeps the name it was given. */
+/** Any field whose name has no class of its own; it keeps the name it was given. Reentrant, as
+ * Base. */
 class QUELM_EXPORT Generic : public Generics::Unstructured
 {
 public:
@@ -68,31 +71,31 @@ private:
     Q_DISABLE_COPY_MOVE(Generic)
 };
 
-/** Subject: the topic of the message. */
+/** Subject: the topic of the message. Reentrant, as Base. */
 class QUELM_EXPORT Subject : public Generics::Unstructured
 {
     QUELM_DECLARE_HEADER(Subject)
 };
 
-/** Organization: the organization the sender belongs to. */
+/** Organization: the organization the sender belongs to. Reentrant, as Base. */
 class QUELM_EXPORT Organization : public Generics::Unstructured
 {
     QUELM_DECLARE_HEADER(Organization)
 };
 
-/** Content-Description: a short description of a part. */
+/** Content-Description: a short description of a part. Reentrant, as Base. */
 class QUELM_EXPORT ContentDescription : public Generics::Unstructured
 {
     QUELM_DECLARE_HEADER(ContentDescription)
 };
 
-/** Content-Location: the URI a part was taken from. */
+/** Content-Location: the URI a part was taken from. Reentrant, as Base. */
 class QUELM_EXPORT ContentLocation : public Generics::Unstructured
 {
     QUELM_DECLARE_HEADER(ContentLocation)
 };
 
-/** User-Agent: the program that wrote the message. */
+/** User-Agent: the program that wrote the message. Reentrant, as Base. */
 class QUELM_EXPORT UserAgent : public Generics::Unstructured
 {
     QUELM_DECLARE_HEADER(UserAgent)
