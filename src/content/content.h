@@ -87,9 +87,9 @@ struct QUELM_EXPORT ContentDefect
  *
  * Reentrant: separate trees may be used in separate threads at once. The
  * const functions, the headers' included, change nothing, so several
- * threads may read one tree at once; a call that changes the tree (any
- * non-const one, such as parse(), assemble(), attachments() or an accessor
- * with create) must not overlap any other use of that tree.
+ * threads may read one tree at once; a non-const call (such as parse(),
+ * assemble(), setBody() or an accessor with create) must not overlap any
+ * other use of that tree.
  */
 class QUELM_EXPORT Content
 {
