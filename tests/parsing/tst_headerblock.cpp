@@ -216,8 +216,8 @@ void tst_HeaderBlock::walk_data()
     QTest::newRow("NUL before a blank")
         << QByteArray("A: b\n\0\t X: v\n", 13) << QStringList { "~A=b", "~X=v" };
     // A bare CR is read as the space it is written as.
-    QTest::newRow("CR as a space") << QByteArray("X-A: b\r\nX-B: c\rd\r\n")
-                                   << QStringList { "~X-A=b ", "~X-B=c d " };
+    QTest::newRow("CR as a space")
+        << QByteArray("X-A: b\r\nX-B: c\rd\r\n") << QStringList { "~X-A=b ", "~X-B=c d " };
     QTest::newRow("encoded word") << QByteArray("Subject: =?UTF-8?B?w6k=?=\n")
                                   << QStringList { QStringLiteral("Subject=\u00e9") };
     QTest::newRow("trailing text without colon")
