@@ -380,10 +380,11 @@ bool UuencodeScanner::parse()
                 break;
         }
 
-        // A block without end line runs to the end of the body, and the scan
-        // stops without moving on: the text from currentPos, the block
-        // included, is added once at the end.
-        if (beginPos >= 1 && seenEnd)
+        // The text before the block. A block without end line runs to the
+        // end of the body, and nothing after it is text: were the block kept
+        // in the text as well, the text part would hold it again and be
+        // converted once more when a written copy is read.
+        if (beginPos > currentPos)
             m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
         QByteArray fileName;
         if (seenBegin)
@@ -391,11 +392,11 @@ bool UuencodeScanner::parse()
                 = s.mid(beginPos + 10, std::max<qsizetype>(0, blockStart - 1 - (beginPos + 10)));
         const qsizetype blockLast = std::min(blockEnd + 1, size);
         addBlock(fileName, s.mid(blockStart, blockLast - blockStart));
-        const qsizetype next = afterLineEnd(s, std::min(blockEnd + 1, size));
+        const qsizetype next = seenEnd ? afterLineEnd(s, std::min(blockEnd + 1, size)) : -1;
         m_fileRanges.append({ beginPos, next < 0 ? size : next });
+        currentPos = next < 0 ? size : next;
         if (next < 0)
             break;
-        currentPos = next;
     }
     if (m_blocks.isEmpty())
         return false;

@@ -688,10 +688,10 @@ private:
             out.append(bytes);
         else if (useCrLf)
             appendLfToCrLf(out, bytes, crlf);
-        else if (crlf)
+        else if (crlf && !bytes.contains("\r\r\n"))
             appendCrLfToLf(out, bytes);
         else
-            append(bytes);
+            append(bytes); // a CR before a CR LF: LF ends would lose it when read
     }
 
     QByteArray &out;

@@ -330,9 +330,9 @@ void tst_BodyParsers::uuencodePieces()
         QCOMPARE(scanner.blocks().size(), 1);
         QCOMPARE(scanner.fileNames()[0], QByteArray("pic.jpg"));
         QCOMPARE(scanner.mimeTypes()[0], QByteArray("image/jpeg"));
-        // A block without end leaves the scan where it was: all the text stays,
-        // the text before the block only once.
-        QCOMPARE(scanner.nonEncodedText(), body);
+        // A block without end runs to the end of the body: the text is what
+        // stands before it, and the block is not in it again.
+        QCOMPARE(scanner.nonEncodedText(), QByteArray("intro\n"));
         QCOMPARE(scanner.fileText(0), encoded);
     }
 }
@@ -349,7 +349,7 @@ void tst_BodyParsers::uuencodeMiddlePiece()
     QCOMPARE(scanner.partTotal(), 7);
     QCOMPARE(scanner.fileNames(), QList<QByteArray>({ QByteArray() }));
     QCOMPARE(scanner.blocks(), QList<QByteArray>({ encoded }));
-    QCOMPARE(scanner.nonEncodedText(), encoded);
+    QCOMPARE(scanner.nonEncodedText(), QByteArray());
     QCOMPARE(scanner.fileText(0), encoded);
 }
 

@@ -503,6 +503,14 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
         << QByteArray("Content-Type: text/plain; name=a\rb.txt\n"
                       "Content-Disposition: attachment; filename=\"a\r\rb.txt\"\n\nx\n")
         << 1;
+    // A CR before a CR LF is a byte of the text; LF line ends would lose it
+    // when a written copy is read as CR LF text.
+    QTest::newRow("CR before a CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\n") << 0;
+    // A uuencoded piece without end line: the text beside it does not hold
+    // it again, so the text part is not converted when read again.
+    QTest::newRow("uuencode without end line")
+        << QByteArray("From: a@b.c\n\nintro\nbegin 644 a.bin\n" + QByteArray("M\n").repeated(15))
+        << 1;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
