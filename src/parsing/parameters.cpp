@@ -179,12 +179,63 @@ bool startsParameter(const char *cursor, const char *end, bool isCRLF)
 
 namespace HeaderParsing {
 
-bool parseParameterList(const char *&cursor, const char *end, ParameterMap &result,
-                        QByteArray &charset, bool isCRLF)
+namespace {
+
+// Reads the value of the parameter key at cursor, which is not at the end.
+// False when there is no value to keep; the cursor is then past the next ";".
+// key loses its stars when its value cannot be an extended one.
+bool readRawValue(const char *&cursor, const char *end, bool isCRLF, QByteArray &key,
+                  RawParameterValue &value)
 {
-    // Phase 1: collect the raw values, keyed by the lower-cased attribute
-    // with its RFC 2231 markers.
-    QMap<QByteArray, RawParameterValue> rawValues;
+    if (*cursor == '"') {
+        const char *quote = cursor++;
+        if (!parseGenericQuotedString(cursor, end, value.quoted, isCRLF)) {
+            cursor = quote;
+            skipPastSemicolon(cursor, end);
+            return false;
+        }
+        if (key.endsWith('*')) {
+            // Writers quote extended values too ("iso-8859-1''Fr%F6sche"):
+            // such a value is decoded as its star says.
+            const QByteArrayView inner(quote + 1, cursor - 1 - (quote + 1));
+            if (inner.contains('\'') || inner.contains('%')) {
+                value.token = inner;
+                value.quoted = QString();
+            } else {
+                QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
+                                           "quoted-string!Chopping away \"*\".";
+                while (key.endsWith('*'))
+                    key.chop(1);
+            }
+        }
+        if (value.token.isNull() && value.quoted.isNull())
+            value.quoted = emptyValue();
+        return true;
+    }
+    const char *start = cursor;
+    const bool isToken = parseToken(cursor, end, value.token, true);
+    const char *afterToken = cursor;
+    eatCFWS(cursor, end, isCRLF);
+    if (isToken && (cursor == end || *cursor == ';' || startsParameter(cursor, end, isCRLF))) {
+        cursor = afterToken;
+        return true;
+    }
+    cursor = start;
+    value.token = unquotedText(cursor, end);
+    value.unquotedText = true;
+    if (value.token.isEmpty()) {
+        skipPastSemicolon(cursor, end);
+        return false;
+    }
+    return true;
+}
+
+// The first phase of reading a list: the raw values, keyed by the
+// lower-cased attribute with its RFC 2231 markers. False at an attribute
+// that cannot be read.
+bool collectRawValues(const char *&cursor, const char *end, bool isCRLF,
+                      QMap<QByteArray, RawParameterValue> &rawValues)
+{
     while (cursor != end) {
         eatCFWS(cursor, end, isCRLF);
         if (cursor == end)
@@ -215,47 +266,8 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
             rawValues.insert(key, value);
             break;
         }
-        if (*cursor == '"') {
-            const char *quote = cursor++;
-            if (!parseGenericQuotedString(cursor, end, value.quoted, isCRLF)) {
-                cursor = quote;
-                skipPastSemicolon(cursor, end);
-                continue;
-            }
-            if (key.endsWith('*')) {
-                // Writers quote extended values too ("iso-8859-1''Fr%F6sche"):
-                // such a value is decoded as its star says.
-                const QByteArrayView inner(quote + 1, cursor - 1 - (quote + 1));
-                if (inner.contains('\'') || inner.contains('%')) {
-                    value.token = inner;
-                    value.quoted = QString();
-                } else {
-                    QUELM_TOKENIZER_WARNING << "attribute ends with \"*\", but value is a "
-                                               "quoted-string!Chopping away \"*\".";
-                    while (key.endsWith('*'))
-                        key.chop(1);
-                }
-            }
-            if (value.token.isNull() && value.quoted.isNull())
-                value.quoted = emptyValue();
-        } else {
-            const char *start = cursor;
-            const bool isToken = parseToken(cursor, end, value.token, true);
-            const char *afterToken = cursor;
-            eatCFWS(cursor, end, isCRLF);
-            if (isToken
-                && (cursor == end || *cursor == ';' || startsParameter(cursor, end, isCRLF))) {
-                cursor = afterToken;
-            } else {
-                cursor = start;
-                value.token = unquotedText(cursor, end);
-                value.unquotedText = true;
-                if (value.token.isEmpty()) {
-                    skipPastSemicolon(cursor, end);
-                    continue;
-                }
-            }
-        }
+        if (!readRawValue(cursor, end, isCRLF, key, value))
+            continue;
         rawValues.insert(key, value);
 
         eatCFWS(cursor, end, isCRLF);
@@ -264,10 +276,15 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
         if (*cursor == ';')
             ++cursor;
     }
+    return true;
+}
 
-    // Phase 2: assemble the values. Sections of a continued value (those of
-    // a name that has a section 0) are joined in numeric order; any other
-    // attribute is a parameter of its own.
+// The second phase: the values assembled into result. Sections of a
+// continued value (those of a name that has a section 0) are joined in
+// numeric order; any other attribute is a parameter of its own.
+void assembleValues(const QMap<QByteArray, RawParameterValue> &rawValues, ParameterMap &result,
+                    QByteArray &charset)
+{
     std::vector<RawEntry> entries;
     entries.reserve(rawValues.size());
     for (auto it = rawValues.cbegin(); it != rawValues.cend(); ++it)
@@ -328,6 +345,17 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
         else
             result.emplace(name.toByteArray(), value);
     }
+}
+
+} // namespace
+
+bool parseParameterList(const char *&cursor, const char *end, ParameterMap &result,
+                        QByteArray &charset, bool isCRLF)
+{
+    QMap<QByteArray, RawParameterValue> rawValues;
+    if (!collectRawValues(cursor, end, isCRLF, rawValues))
+        return false;
+    assembleValues(rawValues, result, charset);
     return true;
 }
 
