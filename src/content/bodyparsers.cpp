@@ -315,6 +315,44 @@ QByteArray UuencodeScanner::fileText(qsizetype i) const
     return m_source.mid(r.begin, r.end - r.begin);
 }
 
+namespace {
+
+// The next begin line at or after from: "begin " and three digits at a line
+// start; -1 when there is none.
+qsizetype findUuBeginLine(const QByteArray &s, qsizetype from)
+{
+    const qsizetype size = s.size();
+    for (qsizetype hit = from; (hit = s.indexOf("begin ", hit)) >= 0; hit += 6) {
+        if (hit + 9 >= size)
+            break;
+        if (!(isDigit(s[hit + 6]) && isDigit(s[hit + 7]) && isDigit(s[hit + 8])))
+            continue;
+        return hit == 0 || s[hit - 1] == '\n' ? hit : -1;
+    }
+    return -1;
+}
+
+// Whether the lines of [blockStart, blockEnd) look uuencoded. Encoded lines
+// start with "M" (45 bytes); a few shorter ones may stand at the end of a
+// file, but not many. The first line counts too, so a small file with a
+// single M-line is found; a block without begin and end lines needs 15.
+bool looksUuencoded(const QByteArray &s, qsizetype blockStart, qsizetype blockEnd, bool complete)
+{
+    int lines = 1;
+    int mLines = s[blockStart] == 'M' ? 1 : 0;
+    for (qsizetype i = blockStart; i + 1 < blockEnd && lines - mLines <= 10; ++i) {
+        i = s.indexOf('\n', i);
+        if (i < 0 || i + 1 >= blockEnd)
+            break;
+        ++lines;
+        if (s[i + 1] == 'M')
+            ++mLines;
+    }
+    return mLines >= 1 && lines - mLines <= 10 && (complete || mLines >= 15);
+}
+
+} // namespace
+
 bool UuencodeScanner::parse()
 {
     const QByteArray &s = m_source;
@@ -323,17 +361,7 @@ bool UuencodeScanner::parse()
     bool firstPass = true;
     // Every pass starts after the previous block, so the body is read once.
     for (;; firstPass = false) {
-        // A begin line: "begin " and three digits at a line start.
-        qsizetype beginPos = -1;
-        for (qsizetype hit = currentPos; (hit = s.indexOf("begin ", hit)) >= 0; hit += 6) {
-            if (hit + 9 >= size)
-                break;
-            if (!(isDigit(s[hit + 6]) && isDigit(s[hit + 7]) && isDigit(s[hit + 8])))
-                continue;
-            if (hit == 0 || s[hit - 1] == '\n')
-                beginPos = hit;
-            break;
-        }
+        qsizetype beginPos = findUuBeginLine(s, currentPos);
         const bool seenBegin = beginPos >= 0;
         bool seenEnd = false;
         qsizetype blockStart;
@@ -357,20 +385,7 @@ bool UuencodeScanner::parse()
         if (blockStart >= blockEnd)
             break;
 
-        // Encoded lines start with "M" (45 bytes); a few shorter ones may stand
-        // at the end of a file, but not many. The first line counts too, so a
-        // small file with a single M-line is found.
-        int lines = 1;
-        int mLines = s[blockStart] == 'M' ? 1 : 0;
-        for (qsizetype i = blockStart; i + 1 < blockEnd && lines - mLines <= 10; ++i) {
-            i = s.indexOf('\n', i);
-            if (i < 0 || i + 1 >= blockEnd)
-                break;
-            ++lines;
-            if (s[i + 1] == 'M')
-                ++mLines;
-        }
-        if (mLines < 1 || lines - mLines > 10 || !(complete || mLines >= 15))
+        if (!looksUuencoded(s, blockStart, blockEnd, complete))
             break;
 
         // A piece without begin or end line must say in its Subject which it is.
@@ -428,6 +443,76 @@ bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value)
     return true;
 }
 
+namespace {
+
+// The file name of a yEnc header: from "name=" to the end of its line.
+// False when there is none.
+bool readYencFileName(const QByteArray &header, QByteArray &name)
+{
+    const qsizetype nameKey = header.indexOf("name=");
+    if (nameKey < 0)
+        return false;
+    const qsizetype nameStart = nameKey + 5;
+    qsizetype nameEnd = nameStart;
+    while (nameEnd < header.size() && header[nameEnd] != '\r' && header[nameEnd] != '\n')
+        ++nameEnd;
+    if (nameEnd == header.size())
+        return false;
+    name = header.mid(nameStart, nameEnd - nameStart);
+    return true;
+}
+
+// Decodes the yEnc data of s from dataStart into decoded, which holds
+// exactly the expected number of bytes. Returns the position of the "=y"
+// line that ends the data, or -1 when the data is malformed, ends early or
+// runs longer than expected.
+qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLength,
+                         QByteArray &decoded)
+{
+    const qsizetype size = s.size();
+    const qsizetype expected = decoded.size();
+    char *const out = decoded.data();
+    qsizetype count = 0;
+    qsizetype onLine = 0;
+    bool atLineStart = true;
+    qsizetype endLine = -1;
+    for (qsizetype i = dataStart; i < size;) {
+        const char c = s[i];
+        if (c == '\n') {
+            onLine = 0;
+            atLineStart = true;
+            ++i;
+        } else if (c == '=') {
+            if (i + 1 == size)
+                break;
+            if (atLineStart && s[i + 1] == 'y') {
+                endLine = i;
+                break;
+            }
+            if (count == expected)
+                break;
+            out[count++] = char(uchar(s[i + 1]) - 106);
+            i += 2;
+            ++onLine;
+            atLineStart = false;
+        } else if (c == '\r') {
+            if (onLine != lineLength && count != expected)
+                break;
+            ++i;
+        } else {
+            if (count == expected)
+                break;
+            out[count++] = char(uchar(c) - 42);
+            ++onLine;
+            atLineStart = false;
+            ++i;
+        }
+    }
+    return count == expected ? endLine : -1;
+}
+
+} // namespace
+
 bool YencScanner::parse()
 {
     const QByteArray &s = m_source;
@@ -448,17 +533,9 @@ bool YencScanner::parse()
         }
         const QByteArray header = s.mid(beginPos, dataStart - beginPos);
 
-        // The name runs to the end of its line.
-        const qsizetype nameKey = header.indexOf("name=");
-        if (nameKey < 0)
+        QByteArray fileName;
+        if (!readYencFileName(header, fileName))
             break;
-        const qsizetype nameStart = nameKey + 5;
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < header.size() && header[nameEnd] != '\r' && header[nameEnd] != '\n')
-            ++nameEnd;
-        if (nameEnd == header.size())
-            break;
-        const QByteArray fileName = header.mid(nameStart, nameEnd - nameStart);
 
         int lineLength = 0;
         int declared = 0;
@@ -486,44 +563,8 @@ bool YencScanner::parse()
             break;
 
         QByteArray decoded(qsizetype(expected), Qt::Uninitialized);
-        char *const out = decoded.data();
-        qsizetype count = 0;
-        qsizetype onLine = 0;
-        bool atLineStart = true;
-        qsizetype endLine = -1;
-        for (qsizetype i = dataStart; i < size;) {
-            const char c = s[i];
-            if (c == '\n') {
-                onLine = 0;
-                atLineStart = true;
-                ++i;
-            } else if (c == '=') {
-                if (i + 1 == size)
-                    break;
-                if (atLineStart && s[i + 1] == 'y') {
-                    endLine = i;
-                    break;
-                }
-                if (count == expected)
-                    break;
-                out[count++] = char(uchar(s[i + 1]) - 106);
-                i += 2;
-                ++onLine;
-                atLineStart = false;
-            } else if (c == '\r') {
-                if (onLine != lineLength && count != expected)
-                    break;
-                ++i;
-            } else {
-                if (count == expected)
-                    break;
-                out[count++] = char(uchar(c) - 42);
-                ++onLine;
-                atLineStart = false;
-                ++i;
-            }
-        }
-        if (endLine < 0 || count != expected)
+        const qsizetype endLine = decodeYencData(s, dataStart, lineLength, decoded);
+        if (endLine < 0)
             break;
         // The end line, read with its line end so that a size at its end is found.
         const qsizetype afterEnd = afterLineEnd(s, endLine);
