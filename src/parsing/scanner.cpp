@@ -85,6 +85,49 @@ void eatCFWS(const char *&cursor, const char *end, bool isCRLF)
 
 namespace {
 
+// A line break inside a quoted string, comment or domain literal, its CR or
+// LF (ch) already read: a folding one leaves its blank, any other is kept
+// with a warning. False when the text ends inside it.
+bool readLineBreak(char ch, const char *&cursor, const char *end, QString *out, bool isCRLF)
+{
+    const auto append = [out](auto text) {
+        if (out)
+            out->append(text);
+    };
+    if (cursor == end) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (ch == '\n') {
+        if (!isCRLF && isBlank(*cursor)) {
+            append(QLatin1Char(*cursor));
+            ++cursor;
+        } else {
+            QUELM_TOKENIZER_WARNING << "Lonely LF character";
+            append(QLatin1Char('\n'));
+        }
+        return true;
+    }
+    if (*cursor != '\n') {
+        QUELM_TOKENIZER_WARNING << "Lonely CR character";
+        append(QLatin1Char('\r'));
+        return true;
+    }
+    ++cursor;
+    if (cursor == end) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (isBlank(*cursor)) {
+        append(QLatin1Char(*cursor));
+        ++cursor;
+    } else {
+        QUELM_TOKENIZER_WARNING << "Non-folding CRLF";
+        append(QLatin1StringView("\r\n"));
+    }
+    return true;
+}
+
 // The reader behind quoted strings, comment parts and domain literals. With a
 // null out the text is only walked over, not collected, so skipping comments
 // allocates nothing.
@@ -127,40 +170,9 @@ bool readDelimited(const char *&cursor, const char *end, QString *out, bool isCR
             ++cursor;
             break;
         case '\r':
-            if (cursor == end) {
-                warnPrematureEnd();
-                return false;
-            }
-            if (*cursor == '\n') {
-                ++cursor;
-                if (cursor == end) {
-                    warnPrematureEnd();
-                    return false;
-                }
-                if (isBlank(*cursor)) {
-                    append(QLatin1Char(*cursor));
-                    ++cursor;
-                } else {
-                    QUELM_TOKENIZER_WARNING << "Non-folding CRLF";
-                    append(QLatin1StringView("\r\n"));
-                }
-            } else {
-                QUELM_TOKENIZER_WARNING << "Lonely CR character";
-                append(QLatin1Char('\r'));
-            }
-            break;
         case '\n':
-            if (cursor == end) {
-                warnPrematureEnd();
+            if (!readLineBreak(ch, cursor, end, out, isCRLF))
                 return false;
-            }
-            if (!isCRLF && isBlank(*cursor)) {
-                append(QLatin1Char(*cursor));
-                ++cursor;
-            } else {
-                QUELM_TOKENIZER_WARNING << "Lonely LF character";
-                append(QLatin1Char('\n'));
-            }
             break;
         case '=':
             if (cursor == end)
@@ -229,23 +241,56 @@ bool parseComment(const char *&cursor, const char *end, QString &result, bool is
     return true;
 }
 
+namespace {
+
+// The words of a phrase as they are read into result: every word after the
+// first is preceded by one space, except that adjacent encoded words join.
+struct PhraseWords
+{
+    QString &result;
+    bool hasWord = false;
+    bool lastWasEncodedWord = false;
+
+    // Starts a word other than an encoded word.
+    void beginWord()
+    {
+        if (hasWord)
+            result.append(QLatin1Char(' '));
+        hasWord = true;
+        lastWasEncodedWord = false;
+    }
+
+    void addEncodedWord(const QString &word)
+    {
+        if (hasWord && !lastWasEncodedWord)
+            result.append(QLatin1Char(' '));
+        hasWord = true;
+        result.append(word);
+        lastWasEncodedWord = true;
+    }
+};
+
+// An encoded word at cursor into word; the cursor stays where it was when
+// there is none.
+bool readEncodedWordAt(const char *&cursor, const char *end, QString &word)
+{
+    if (*cursor != '=')
+        return false;
+    const char *equals = cursor++;
+    word.clear();
+    if (parseEncodedWord(cursor, end, word))
+        return true;
+    cursor = equals;
+    return false;
+}
+
+} // namespace
+
 bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF)
 {
-    enum Found { None, Atom, EncodedWord, QuotedString, Phrase };
-    Found found = None;
-    bool lastWasEncodedWord = false;
+    PhraseWords words { result };
     const char *afterLastPiece = cursor;
     QString piece;
-
-    // Every word after the first is preceded by one space.
-    const auto beginWord = [&](Found kind) {
-        if (found == None) {
-            found = kind;
-        } else {
-            result.append(QLatin1Char(' '));
-            found = Phrase;
-        }
-    };
 
     if (cursor == end)
         return false;
@@ -256,70 +301,46 @@ bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isC
         if (ch == '"') {
             ++cursor;
             piece.clear();
-            if (parseGenericQuotedString(cursor, end, piece, isCRLF, '"', '"')) {
-                beginWord(QuotedString);
-                result.append(piece);
-                lastWasEncodedWord = false;
-                afterLastPiece = cursor;
-            } else {
-                if (found == None)
+            if (!parseGenericQuotedString(cursor, end, piece, isCRLF, '"', '"')) {
+                if (!words.hasWord)
                     return false;
                 result.append(QLatin1Char(' '));
                 result.append(piece);
                 return true;
             }
+            words.beginWord();
+            result.append(piece);
+            afterLastPiece = cursor;
         } else if (ch == '(') {
             ++cursor;
             piece.clear();
             ok = parseComment(cursor, end, piece, isCRLF, false);
             if (ok) {
-                lastWasEncodedWord = false;
+                words.lastWasEncodedWord = false;
                 afterLastPiece = cursor;
             }
         } else if (ch == '.') {
-            if (found == None)
+            if (!words.hasWord)
                 return false;
             ++cursor;
             // The next word brings its own space, so "S. Borenstein" keeps one.
             result.append(QLatin1Char('.'));
             afterLastPiece = cursor;
+        } else if (readEncodedWordAt(cursor, end, piece)) {
+            words.addEncodedWord(piece);
+            afterLastPiece = cursor;
         } else {
-            bool done = false;
-            if (ch == '=') {
-                const char *equals = cursor;
-                ++cursor;
-                piece.clear();
-                if (parseEncodedWord(cursor, end, piece)) {
-                    if (found == None) {
-                        found = EncodedWord;
-                    } else {
-                        // Adjacent encoded words join without the space between.
-                        if (!lastWasEncodedWord)
-                            result.append(QLatin1Char(' '));
-                        found = Phrase;
-                    }
-                    result.append(piece);
-                    lastWasEncodedWord = true;
-                    afterLastPiece = cursor;
-                    done = true;
-                } else {
-                    cursor = equals;
-                }
-            }
-            if (!done) {
-                QByteArrayView atom;
-                ok = parseAtom(cursor, end, atom, true);
-                if (ok) {
-                    beginWord(Atom);
-                    appendHeaderText(result, atom);
-                    lastWasEncodedWord = false;
-                    afterLastPiece = cursor;
-                }
+            QByteArrayView atom;
+            ok = parseAtom(cursor, end, atom, true);
+            if (ok) {
+                words.beginWord();
+                appendHeaderText(result, atom);
+                afterLastPiece = cursor;
             }
         }
 
         if (!ok) {
-            if (found == None)
+            if (!words.hasWord)
                 return false;
             cursor = afterLastPiece;
             return true;
@@ -327,7 +348,7 @@ bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isC
         while (cursor != end && isWhiteSpace(*cursor))
             ++cursor;
     }
-    return found != None;
+    return words.hasWord;
 }
 
 bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF,
