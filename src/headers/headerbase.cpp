@@ -1,6 +1,6 @@
 #include "headerbase_p.h"
 
-#include <QList>
+#include <QHash>
 #include <QReadWriteLock>
 
 #include <cstring>
@@ -10,22 +10,16 @@ namespace Headers {
 
 namespace {
 
-// The process-wide charset-name cache. Every header of every tree in every
-// thread goes through it, so it is guarded; entries are only ever appended.
+// The process-wide charset-name cache: one shared, upper-case copy of each
+// name, found by hashing. Every header of every tree in every thread goes
+// through it, so it is guarded. Input can name any number of charsets: past
+// a bound, a new name is handed out as a copy of its own, and the cache
+// stops growing.
 struct CharsetCache
 {
+    static constexpr qsizetype maxNames = 4096;
     QReadWriteLock lock;
-    QList<QByteArray> names;
-
-    // The stored entry equal to name ignoring ASCII case, or a null array.
-    QByteArray find(const QByteArray &name) const
-    {
-        for (const QByteArray &entry : names) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return entry;
-        }
-        return QByteArray();
-    }
+    QHash<QByteArray, QByteArray> names; // upper-case name -> the stored copy
 };
 
 CharsetCache &charsetCache()
@@ -39,22 +33,23 @@ CharsetCache &charsetCache()
 QByteArray internCharsetName(const QByteArray &name)
 {
     CharsetCache &cache = charsetCache();
+    QByteArray upper = name.toUpper();
+    if (upper.isNull())
+        upper = QByteArray("");
     {
         QReadLocker locker(&cache.lock);
-        QByteArray found = cache.find(name);
-        if (!found.isNull())
-            return found;
+        const auto it = cache.names.constFind(upper);
+        if (it != cache.names.cend())
+            return *it;
     }
     QWriteLocker locker(&cache.lock);
     // Another thread may have added it between the two locks.
-    QByteArray found = cache.find(name);
-    if (found.isNull()) {
-        found = name.toUpper();
-        if (found.isNull())
-            found = QByteArray("");
-        cache.names.append(found);
-    }
-    return found;
+    const auto it = cache.names.constFind(upper);
+    if (it != cache.names.cend())
+        return *it;
+    if (cache.names.size() < CharsetCache::maxNames)
+        cache.names.insert(upper, upper);
+    return upper;
 }
 
 Base::Base() : d_ptr(new BasePrivate) { }

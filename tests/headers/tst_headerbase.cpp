@@ -3,13 +3,16 @@
 #include "headerbase_p.h"
 #include "headerparsing.h"
 #include "identheaders.h"
+#include "message.h"
 #include "mimeheaders.h"
 #include "newsheaders.h"
 #include "unstructured.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThreadPool>
 
+#include <limits>
 #include <memory>
 
 using namespace Quelm;
@@ -146,6 +149,7 @@ private Q_SLOTS:
     void charsets();
     void charsetCacheKeepsOneEntry();
     void charsetCacheAcrossThreads();
+    void manyCharsetNamesStayLinear();
     void structuredFrom7BitString();
     void structuredUnicodeIsLatin1();
     void factoryRejects_data();
@@ -272,6 +276,48 @@ void tst_HeaderBase::charsetCacheAcrossThreads()
             QCOMPARE(results[w][i].constData(), stored.constData());
         }
     }
+}
+
+// Parts that name thousands of distinct charsets (RFC 2231 file names) are
+// read in time linear in their number: each name is looked up by hash.
+void tst_HeaderBase::manyCharsetNamesStayLinear()
+{
+    static int round = 0;
+    const auto timeOnce = [](int count) {
+        // Names no other round has used, so that each is new to the cache.
+        QByteArray message = "Content-Type: multipart/mixed; boundary=b\n\n";
+        const QByteArray prefix = "x-cs-" + QByteArray::number(++round) + '-';
+        for (int i = 0; i < count; ++i) {
+            message += "--b\nContent-Disposition: attachment; filename*=" + prefix
+                + QByteArray::number(i) + "''f\n\nx\n";
+        }
+        message += "--b--\n";
+        QElapsedTimer timer;
+        timer.start();
+        Message m;
+        m.setContent(message);
+        m.parse();
+        qint64 seen = 0;
+        for (const Content *part : m.contents())
+            seen += part->contentDisposition()->rfc2047Charset().startsWith("X-CS-");
+        const qint64 elapsed = timer.nsecsElapsed();
+        return seen == count ? elapsed : qint64(-1);
+    };
+    // The best of three rounds each, interleaved, so that a busy machine
+    // slows both sizes alike.
+    const int count = 20000;
+    qint64 smallTime = std::numeric_limits<qint64>::max();
+    qint64 bigTime = smallTime;
+    for (int r = 0; r < 3; ++r) {
+        smallTime = std::min(smallTime, timeOnce(count / 8));
+        bigTime = std::min(bigTime, timeOnce(count));
+    }
+    QVERIFY(smallTime >= 0 && bigTime >= 0);
+    // Eight times the names take about eight times as long when each lookup
+    // costs the same, sixty-four times when it searches all names before.
+    QVERIFY2(
+        bigTime < 32 * smallTime,
+        qPrintable(QStringLiteral("%1 ns for 1/8, %2 ns for all").arg(smallTime).arg(bigTime)));
 }
 
 void tst_HeaderBase::structuredFrom7BitString()
