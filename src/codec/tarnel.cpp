@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace Tarnel {
@@ -129,14 +130,6 @@ QStringDecoder decoderFor(const QByteArray &charset)
     return QStringDecoder(charset.constData());
 }
 
-struct EncodedWord
-{
-    QByteArrayView charset;
-    QByteArrayView encoding;
-    QByteArrayView text;
-    qsizetype end = 0; // index just after "?="
-};
-
 inline bool isWhitespace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -167,25 +160,35 @@ private:
 
 struct WordFinders
 {
-    ForwardFinder close;
-    ForwardFinder lf;
-    ForwardFinder cr;
+    explicit WordFinders(QByteArrayView s) : open(s, "=?") { }
+    ForwardFinder open;
 };
 
-// Reads an encoded word "=?charset?encoding?text?=" starting at pos. The
-// charset may carry an RFC 2231 language after "*", which is dropped. The
-// text runs to the first "?=" and holds no line break.
-bool readEncodedWord(QByteArrayView s, qsizetype pos, WordFinders &finders, EncodedWord &word)
+// The first needle in s[from, to), or -1.
+qsizetype findIn(QByteArrayView s, qsizetype from, qsizetype to, QByteArrayView needle)
 {
-    qsizetype p = pos + 2;
+    if (to - from < needle.size())
+        return -1;
+    const void *hit = memmem(s.data() + from, size_t(to - from), needle.data(), needle.size());
+    return hit ? static_cast<const char *>(hit) - s.data() : -1;
+}
+
+// The one reader of encoded words, for whole texts and for the scanner.
+// start: the index just after the "=?" that opens the word.
+bool readWord(QByteArrayView s, qsizetype start, WordFinders &finders, EncodedWord &word)
+{
+    word.failure = EncodedWord::NotAWord;
+    qsizetype p = start;
     const qsizetype n = s.size();
     const auto field = [&](QByteArrayView &out) {
-        const qsizetype start = p;
+        const qsizetype from = p;
         while (p < n && s[p] != '?' && !isWhitespace(s[p]))
             ++p;
-        if (p == n || s[p] != '?' || p == start)
+        if (p == n)
+            word.failure = EncodedWord::PrematureEnd;
+        if (p == n || s[p] != '?' || p == from)
             return false;
-        out = s.sliced(start, p - start);
+        out = s.sliced(from, p - from);
         ++p;
         return true;
     };
@@ -196,15 +199,22 @@ bool readEncodedWord(QByteArrayView s, qsizetype pos, WordFinders &finders, Enco
         return false;
     if (star > 0)
         word.charset = word.charset.first(star);
-    const qsizetype close = finders.close.find(p);
-    if (close < 0)
+    // The text ends at the first "?=". A "=?" before it begins the next
+    // word, so this one is not closed; the search stops there, which keeps a
+    // run of unclosed words linear. (The "=?" of "=?=" may end a text.)
+    const qsizetype open = finders.open.find(p);
+    const qsizetype close = findIn(s, p, open >= 0 ? std::min(n, open + 3) : n, "?=");
+    if (close < 0 || (open >= 0 && open + 1 < close)) {
+        if (open < 0)
+            word.failure = EncodedWord::PrematureEnd;
         return false;
-    const qsizetype lf = finders.lf.find(p);
-    const qsizetype cr = finders.cr.find(p);
-    if ((lf >= 0 && lf < close) || (cr >= 0 && cr < close))
+    }
+    const QByteArrayView text = s.sliced(p, close - p);
+    if (text.contains('\n') || text.contains('\r'))
         return false;
-    word.text = s.sliced(p, close - p);
+    word.text = text;
     word.end = close + 2;
+    word.failure = EncodedWord::None;
     return true;
 }
 
@@ -273,14 +283,34 @@ private:
     bool hadWord = false;
 };
 
-QByteArray decodeWordText(const Codec *codec, QByteArrayView text)
+} // namespace
+
+bool readEncodedWord(QByteArrayView s, qsizetype pos, EncodedWord &word)
+{
+    word.failure = EncodedWord::NotAWord;
+    if (pos < 0 || pos + 1 >= s.size() || s[pos] != '=' || s[pos + 1] != '?')
+        return false;
+    WordFinders finders(s);
+    return readWord(s, pos + 2, finders, word);
+}
+
+bool readEncodedWordAfterOpening(QByteArrayView s, EncodedWord &word)
+{
+    WordFinders finders(s);
+    return readWord(s, 0, finders, word);
+}
+
+const Codec *codecForWord(const EncodedWord &word)
+{
+    return word.encoding.size() == 1 ? Codec::codecForName(word.encoding) : nullptr;
+}
+
+static QByteArray decodeWordText(const Codec *codec, QByteArrayView text)
 {
     QByteArray out;
     decodeAll(*codec, text, out);
     return out;
 }
-
-} // namespace
 
 bool decodeAll(const Codec &codec, QByteArrayView text, QByteArray &out)
 {
@@ -311,7 +341,7 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
                             const QByteArray &defaultCharset, CharsetOption option)
 {
     Rfc2047Collector collector(defaultCharset);
-    WordFinders finders { { text, "?=" }, { text, "\n" }, { text, "\r" } };
+    WordFinders finders(text);
     const QByteArrayView forcedCharset
         = defaultCharset.isEmpty() ? QByteArrayView("ISO-8859-1") : QByteArrayView(defaultCharset);
     qsizetype plainStart = 0;
@@ -320,9 +350,7 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
     while ((pos = text.indexOf("=?", pos)) >= 0) {
         EncodedWord word;
         const Codec *codec = nullptr;
-        if (!readEncodedWord(text, pos, finders, word)
-            || !(word.encoding.size() == 1
-                 && (codec = Codec::codecForName(word.encoding)) != nullptr)) {
+        if (!readWord(text, pos + 2, finders, word) || !(codec = codecForWord(word))) {
             ++pos;
             continue;
         }

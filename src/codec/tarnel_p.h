@@ -52,6 +52,29 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
                             const QByteArray &defaultCharset = QByteArrayLiteral("UTF-8"),
                             CharsetOption option = NoOption);
 
+class Codec;
+
+// One encoded word "=?charset?encoding?text?=" (RFC 2047): no white space in
+// charset or encoding, an RFC 2231 language after "*" in the charset
+// dropped, the text up to the first "?=", without line breaks and without a
+// "=?" that would begin another word.
+struct EncodedWord
+{
+    enum Failure { None, NotAWord, PrematureEnd };
+    QByteArrayView charset;
+    QByteArrayView encoding;
+    QByteArrayView text;
+    qsizetype end = 0; // index just after "?="
+    Failure failure = NotAWord; // why reading failed
+};
+// Reads the encoded word that begins at pos ("=?"); the one reader of encoded
+// words, for whole texts here and for the header scanner.
+bool readEncodedWord(QByteArrayView s, qsizetype pos, EncodedWord &word);
+// The same for s beginning just after the "=?"; word.end counts from there.
+bool readEncodedWordAfterOpening(QByteArrayView s, EncodedWord &word);
+// The codec of a word's encoding, "B" or "Q" in either case; null for others.
+const Codec *codecForWord(const EncodedWord &word);
+
 // Replaces each unpaired UTF-16 surrogate in text by U+FFFD. Decoders for
 // charsets such as UTF-7 and UTF-16 pass them through from bad input, and no
 // charset can write them back.

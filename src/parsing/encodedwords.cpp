@@ -15,11 +15,6 @@ namespace Quelm {
 
 namespace {
 
-const char *findByte(const char *from, const char *end, char ch)
-{
-    return from == end ? nullptr : static_cast<const char *>(std::memchr(from, ch, end - from));
-}
-
 void warnPrematureEnd()
 {
     QUELM_TOKENIZER_WARNING << "Premature end of EncodedWord";
@@ -52,71 +47,35 @@ namespace HeaderParsing {
 
 bool parseEncodedWord(const char *&cursor, const char *end, QString &result)
 {
+    // The word is read by the codec layer's reader, as in unstructured text;
+    // the cursor stands just after the "=" of its "=?".
     if (cursor == end || *cursor != '?')
         return false;
-    ++cursor;
-
-    const char *question = findByte(cursor, end, '?');
-    if (!question) {
-        warnPrematureEnd();
-        return false;
-    }
-    QByteArrayView charset(cursor, question - cursor);
-    // An RFC 2231 language tag after "*" is dropped.
-    const qsizetype star = charset.indexOf('*');
-    if (star >= 0)
-        charset = charset.first(star);
-    cursor = question + 1;
-
-    question = findByte(cursor, end, '?');
-    if (!question) {
-        warnPrematureEnd();
-        return false;
-    }
-    const QByteArrayView encodingName(cursor, question - cursor);
-    cursor = question + 1;
-
-    // The text ends at the first "?=". A "=?" inside it starts the next word,
-    // so this one is unterminated; stopping there keeps repeated attempts over
-    // a run of unclosed words linear in the input.
-    const char *const textStart = cursor;
-    const char *textEnd = nullptr;
-    for (;;) {
-        question = findByte(cursor, end, '?');
-        if (!question || question + 1 == end) {
+    const QByteArrayView rest(cursor + 1, end - cursor - 1);
+    Tarnel::EncodedWord word;
+    if (!Tarnel::readEncodedWordAfterOpening(rest, word)) {
+        if (word.failure == Tarnel::EncodedWord::PrematureEnd)
             warnPrematureEnd();
-            return false;
-        }
-        if (question[1] == '=') {
-            textEnd = question;
-            break;
-        }
-        if (question != textStart && question[-1] == '=')
-            return false;
-        QUELM_TOKENIZER_WARNING << "Stray '?' in q-encoded word, ignoring this.";
-        cursor = question + 1;
+        return false;
     }
-    cursor = textEnd + 2;
-
-    const Tarnel::Codec *codec = Tarnel::Codec::codecForName(encodingName);
+    const Tarnel::Codec *codec = Tarnel::codecForWord(word);
     if (!codec) {
-        QUELM_TOKENIZER_WARNING << "unknown Encoding: \"" << encodingName.toByteArray().constData()
+        QUELM_TOKENIZER_WARNING << "unknown Encoding: \"" << word.encoding.toByteArray().constData()
                                 << "\"";
         return false;
     }
+    if (word.text.contains('?'))
+        QUELM_TOKENIZER_WARNING << "Stray '?' in q-encoded word, ignoring this.";
+    cursor = rest.data() + word.end;
 
     // An unknown charset is read as Latin-1 rather than rejected.
-    QStringDecoder textDecoder;
-    if (!charset.isEmpty())
-        textDecoder = QStringDecoder(charset.toByteArray().constData());
+    QStringDecoder textDecoder(word.charset.toByteArray().constData());
     if (!textDecoder.isValid())
         textDecoder = QStringDecoder(QStringConverter::Latin1);
-
-    const qsizetype textLength = textEnd - textStart;
     QByteArray bytes;
-    if (!Tarnel::decodeAll(*codec, QByteArrayView(textStart, textLength), bytes)) {
+    if (!Tarnel::decodeAll(*codec, word.text, bytes)) {
         QUELM_TOKENIZER_WARNING << codec->name() << "codec lies about its maxDecodedSizeFor("
-                                << textLength << ")\nresult may be truncated";
+                                << word.text.size() << ")\nresult may be truncated";
     }
     result = textDecoder.decode(bytes);
     Tarnel::replaceLoneSurrogates(result);

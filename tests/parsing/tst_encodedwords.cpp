@@ -74,8 +74,15 @@ void tst_EncodedWords::parse_data()
     QTest::newRow("unknown charset as latin-1")
         << QByteArray("?x-no-such-charset?Q?a=E9?=") << true << QStringLiteral("a\u00e9")
         << QByteArray() << none;
-    QTest::newRow("empty charset as latin-1")
-        << QByteArray("??Q?=E9?=") << true << QStringLiteral("\u00e9") << QByteArray() << none;
+    // The rules of whole texts hold here too: a word names a charset, its
+    // encoding is B or Q, and no white space stands in either.
+    QTest::newRow("empty charset")
+        << QByteArray("??Q?=E9?=") << false << QString() << QByteArray() << none;
+    QTest::newRow("encoding by a longer name")
+        << QByteArray("?utf-8?base64?w6k=?=") << false << QString() << QByteArray()
+        << QStringList { QStringLiteral("Tokenizer Warning: unknown Encoding: \" base64 \"") };
+    QTest::newRow("blank in charset")
+        << QByteArray("?utf 8?Q?a?=") << false << QString() << QByteArray() << none;
     QTest::newRow("unpaired surrogate") << QByteArray("?utf-7?Q?+3is?=") << true
                                         << QStringLiteral("\ufffd") << QByteArray() << none;
     QTest::newRow("koi8-r") << QByteArray("?koi8-r?B?8NLJ18XU?=") << true
