@@ -1,9 +1,10 @@
 #include "headerbase_p.h"
 
 #include <QHash>
-#include <QReadWriteLock>
 
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 namespace Quelm {
 namespace Headers {
@@ -18,7 +19,7 @@ namespace {
 struct CharsetCache
 {
     static constexpr qsizetype maxNames = 4096;
-    QReadWriteLock lock;
+    std::shared_mutex lock;
     QHash<QByteArray, QByteArray> names; // upper-case name -> the stored copy
 };
 
@@ -37,12 +38,12 @@ QByteArray internCharsetName(const QByteArray &name)
     if (upper.isNull())
         upper = QByteArray("");
     {
-        QReadLocker locker(&cache.lock);
+        std::shared_lock locker(cache.lock);
         const auto it = cache.names.constFind(upper);
         if (it != cache.names.cend())
             return *it;
     }
-    QWriteLocker locker(&cache.lock);
+    std::unique_lock locker(cache.lock);
     // Another thread may have added it between the two locks.
     const auto it = cache.names.constFind(upper);
     if (it != cache.names.cend())

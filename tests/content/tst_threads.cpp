@@ -7,7 +7,9 @@
 #include "unstructured.h"
 
 #include <QTest>
-#include <QThread>
+
+#include <thread>
+#include <vector>
 
 using namespace Quelm;
 
@@ -87,15 +89,12 @@ void tst_Threads::constReadsOfOneMessage()
         const Message &shared = m;
         constexpr int count = 6;
         QList<QStringList> seen(count);
-        QList<QThread *> threads;
+        // Standard threads: their join is what a race detector sees.
+        std::vector<std::thread> threads;
         for (int t = 0; t < count; ++t)
-            threads.append(QThread::create([&shared, &seen, t] { seen[t] = readAll(shared); }));
-        for (QThread *thread : threads)
-            thread->start();
-        for (QThread *thread : threads) {
-            QVERIFY(thread->wait(QDeadlineTimer(60000)));
-            delete thread;
-        }
+            threads.emplace_back([&shared, &seen, t] { seen[t] = readAll(shared); });
+        for (std::thread &thread : threads)
+            thread.join();
         for (const QStringList &s : std::as_const(seen))
             QCOMPARE(s, expected);
         QCOMPARE(readAll(m), expected);

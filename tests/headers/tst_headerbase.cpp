@@ -10,10 +10,11 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThreadPool>
 
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Quelm;
 using namespace Quelm::Headers;
@@ -237,11 +238,11 @@ void tst_HeaderBase::charsetCacheAcrossThreads()
     constexpr int names = 300;
     QList<QList<QByteArray>> results(workers);
 
-    QThreadPool pool;
-    pool.setMaxThreadCount(workers);
+    // Standard threads: their join is what a race detector sees.
+    std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
         QList<QByteArray> *out = &results[w];
-        pool.start([w, out] {
+        threads.emplace_back([w, out] {
             // Every worker walks a head of its own, with the names in its own
             // order and case, and gives each header the charset its name says.
             QByteArray head;
@@ -265,7 +266,8 @@ void tst_HeaderBase::charsetCacheAcrossThreads()
             }
         });
     }
-    pool.waitForDone();
+    for (std::thread &thread : threads)
+        thread.join();
 
     for (int i = 0; i < names; ++i) {
         const QByteArray expected = "X-THREAD-" + QByteArray::number(i);

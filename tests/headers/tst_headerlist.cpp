@@ -9,7 +9,9 @@
 #include "unstructured.h"
 
 #include <QTest>
-#include <QThread>
+
+#include <thread>
+#include <vector>
 
 using namespace Quelm;
 
@@ -135,15 +137,11 @@ void tst_HeaderList::concurrentFirstAccess()
         HeaderList list;
         list.parse(head);
         QList<QList<Headers::Base *>> seen(4);
-        QList<QThread *> threads;
+        std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
-            threads.append(QThread::create([&list, &seen, t] { seen[t] = list.objects(); }));
-        for (QThread *thread : threads)
-            thread->start();
-        for (QThread *thread : threads) {
-            thread->wait();
-            delete thread;
-        }
+            threads.emplace_back([&list, &seen, t] { seen[t] = list.objects(); });
+        for (std::thread &thread : threads)
+            thread.join();
         for (int t = 1; t < 4; ++t)
             QCOMPARE(seen[t], seen[0]);
         QCOMPARE(seen[0].at(7)->asUnicodeString(), QStringLiteral("value 7"));
