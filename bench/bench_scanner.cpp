@@ -1,6 +1,6 @@
 // Throughput of the lexical scanner on long phrases, deep comments and
 // typical address-header text.
-#include "headerparsing_p.h"
+#include "scanner_p.h"
 
 #include <benchmark/benchmark.h>
 

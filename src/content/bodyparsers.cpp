@@ -2,7 +2,7 @@
 
 #include "bodyparsers_p.h"
 
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 #include "transferencoding_p.h"
 
 #include <QMimeDatabase>

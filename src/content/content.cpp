@@ -6,7 +6,7 @@
 #include "mimeheaders.h"
 #include "unstructured.h"
 
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
 #include "transferencoding_p.h"

@@ -3,7 +3,7 @@
 
 #include "content.h"
 #include "headerlist_p.h"
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 
 namespace Quelm {
 

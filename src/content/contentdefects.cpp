@@ -4,7 +4,8 @@
 #include "content_p.h"
 
 #include "headerbase.h"
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
+#include "headerblock_p.h"
 
 #include <algorithm>
 #include <memory>

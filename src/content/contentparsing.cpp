@@ -3,7 +3,6 @@
 #include "bodyparsers_p.h"
 #include "content.h"
 #include "content_p.h"
-#include "headerparsing_p.h"
 #include "mimeheaders.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"

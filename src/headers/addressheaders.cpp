@@ -3,7 +3,8 @@
 #include "mailbox_p.h"
 
 #include "addressparsing_p.h"
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
+#include "headerparsing.h"
 #include "logging_p.h"
 
 namespace Quelm {

@@ -3,7 +3,8 @@
 
 #include "headerlist_p.h"
 
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
+#include "headerparsing.h"
 #include "transferencoding_p.h"
 #include "unstructured.h"
 

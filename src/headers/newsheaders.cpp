@@ -1,7 +1,7 @@
 #include "newsheaders_p.h"
 
 #include "datetime_p.h"
-#include "headerparsing_p.h"
+#include "headerparsing.h"
 
 namespace Quelm {
 namespace Headers {

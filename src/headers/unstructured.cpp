@@ -1,6 +1,7 @@
 #include "unstructured_p.h"
 
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
+#include "headertext_p.h"
 #include "tarnel_p.h"
 
 namespace Quelm {

@@ -1,6 +1,6 @@
 #include "mdn.h"
 
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
 #include "logging_p.h"
 #include "quelm_version.h"
 

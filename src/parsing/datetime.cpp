@@ -1,6 +1,6 @@
 #include "datetime_p.h"
 
-#include "headerparsing_p.h"
+#include "scanner_p.h"
 #include "logging_p.h"
 
 #include <QLocale>

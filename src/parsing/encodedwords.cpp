@@ -2,7 +2,7 @@
 // writing a text with the stretch that needs it in one word.
 
 #include "charclasses_p.h"
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
 #include "logging_p.h"
 #include "tarnel_p.h"
 

@@ -2,7 +2,8 @@
 // field, unfolding continuation lines and folding long lines. Everything here
 // works on LF line ends; a CR is an ordinary byte.
 
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
+#include "headerparsing.h"
 
 #include "transferencoding.h"
 #include "transferencoding_p.h"

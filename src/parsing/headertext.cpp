@@ -1,7 +1,7 @@
 // Raw 8-bit bytes in header fields: senders put UTF-8 there (RFC 6532) or,
 // older ones, text in their local charset, most often windows-1252.
 
-#include "headerparsing_p.h"
+#include "headertext_p.h"
 
 #include <QLatin1StringView>
 

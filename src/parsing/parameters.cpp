@@ -1,7 +1,9 @@
 #include "parameters_p.h"
 
 #include "charclasses_p.h"
+#include "headertext_p.h"
 #include "logging_p.h"
+#include "scanner_p.h"
 #include "tarnel_p.h"
 
 #include <QMap>

@@ -4,12 +4,11 @@
 // Parameter lists of Content-Type and Content-Disposition ("; name=value"),
 // with the RFC 2231 extensions and RFC 2047 words in quoted values.
 
-#include "headerparsing_p.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringView>
 
 #include <map>
 
@@ -59,6 +58,16 @@ bool parseParameterList(const char *&cursor, const char *end, ParameterMap &resu
 // codec is looked up on first use.
 void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isContinuation,
                         QString &value, QByteArrayView source, QByteArray &charset);
+
+// RFC 2231 writing: the extended value (charset''percent-encoded bytes) that
+// stands after "name*=".
+QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
+
+// Escapes backslashes and double quotes with a backslash and, when the text
+// has one of the specials "(),.:;<=>@[\] or force is set, encloses it in
+// double quotes.
+void quoteSpecials(QByteArray &text, bool force);
+void quoteSpecials(QString &text, bool force);
 
 } // namespace Quelm
 

@@ -3,7 +3,9 @@
 // their reader), phrases and dot-atoms.
 
 #include "charclasses_p.h"
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
+#include "headertext_p.h"
+#include "scanner_p.h"
 #include "logging_p.h"
 
 #include <QLatin1StringView>

@@ -1,7 +1,8 @@
 #include "addressparsing.h"
 #include "addressparsing_p.h"
 
-#include "headerparsing_p.h"
+#include "headertext_p.h"
+#include "scanner_p.h"
 #include "logging_p.h"
 #include "mailbox_p.h"
 

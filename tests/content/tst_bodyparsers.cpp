@@ -1,6 +1,6 @@
 #include "bodyparsers_p.h"
 #include "encodedfileutil.h"
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 #include "tarnel_p.h"
 #include "testutil.h"
 

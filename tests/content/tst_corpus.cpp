@@ -3,7 +3,7 @@
 #include "content.h"
 #include "content_p.h"
 #include "contenttreeutil.h"
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 #include "identheaders.h"
 #include "message.h"
 #include "mimeheaders.h"

@@ -1,6 +1,6 @@
 #include "addressheaders.h"
 #include "headerparsing.h"
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
 #include "testutil.h"
 #include "transferencoding.h"
 

@@ -1,4 +1,5 @@
-#include "headerparsing_p.h"
+#include "encodedwords_p.h"
+#include "scanner_p.h"
 
 #include <QLoggingCategory>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "headerlist_p.h"
-#include "headerparsing_p.h"
+#include "headerblock_p.h"
+#include "headerparsing.h"
 #include "unstructured.h"
 
 #include <QRandomGenerator>

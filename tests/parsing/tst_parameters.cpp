@@ -1,4 +1,3 @@
-#include "headerparsing_p.h"
 #include "parameters_p.h"
 
 #include <QLoggingCategory>

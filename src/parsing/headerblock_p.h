@@ -1,54 +1,10 @@
-#ifndef QUELM_HEADERPARSING_P_H
-#define QUELM_HEADERPARSING_P_H
+#ifndef QUELM_HEADERBLOCK_P_H
+#define QUELM_HEADERBLOCK_P_H
 
-#include "headerparsing.h"
-
-#include <QList>
-#include <QString>
-#include <QStringView>
+#include <QByteArray>
+#include <QByteArrayView>
 
 namespace Quelm {
-namespace HeaderParsing {
-
-// Lexical scanner.
-bool parseToken(const char *&cursor, const char *end, QByteArrayView &result,
-                bool allowSlash = false);
-bool parseGenericQuotedString(const char *&cursor, const char *end, QString &result, bool isCRLF,
-                              char openChar = '"', char closeChar = '"');
-bool parseComment(const char *&cursor, const char *end, QString &result, bool isCRLF = false,
-                  bool keepText = false);
-bool parsePhrase(const char *&cursor, const char *end, QString &result, bool isCRLF = false);
-// With allow8Bit, bytes 0x80-0xFF count as atom characters (UTF-8 domains).
-bool parseDotAtom(const char *&cursor, const char *end, QByteArrayView &result, bool isCRLF = false,
-                  bool allow8Bit = false);
-
-// Entered just after the "=" of a possible "=?"; decodes one encoded word.
-bool parseEncodedWord(const char *&cursor, const char *end, QString &result);
-
-} // namespace HeaderParsing
-
-// Raw bytes of a header field as text: ASCII and valid UTF-8 as they are,
-// any other run of 8-bit bytes as windows-1252.
-void appendHeaderText(QString &out, QByteArrayView bytes);
-QString headerText(QByteArrayView bytes);
-// Whether bytes are ASCII or valid UTF-8.
-bool isUtf8OrAscii(QByteArrayView bytes);
-
-// RFC 2047 writing: the 7-bit form of text with the stretch that needs it in
-// one encoded word; the sentence form keeps address specials literal.
-QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset,
-                               bool addressHeader = false);
-QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset);
-
-// RFC 2231 writing: the extended value (charset''percent-encoded bytes) that
-// stands after "name*=".
-QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
-
-// Escapes backslashes and double quotes with a backslash and, when the text
-// has one of the specials "(),.:;<=>@[\] or force is set, encloses it in
-// double quotes.
-void quoteSpecials(QByteArray &text, bool force);
-void quoteSpecials(QString &text, bool force);
 
 // Whether line (without its LF) is a header field: a name of printable
 // bytes, maybe blanks right before the colon, and the colon.
@@ -101,4 +57,4 @@ QByteArray safeHeaderLine(QByteArray line);
 
 } // namespace Quelm
 
-#endif // QUELM_HEADERPARSING_P_H
+#endif // QUELM_HEADERBLOCK_P_H
