@@ -230,6 +230,11 @@ void Content::parse()
     // written back as it came, and a missing one is not added.
     const bool hadType = header<Headers::ContentType>() != nullptr;
     auto *ct = header<Headers::ContentType>(true);
+    // Raw 8-bit field text that is not UTF-8 is read in the charset the node
+    // names, if any (us-ascii says nothing about such bytes).
+    const QByteArray textCharset = ct->parameter("charset").toLatin1();
+    d->headers.setTextCharset(
+        textCharset.compare("us-ascii", Qt::CaseInsensitive) == 0 ? QByteArray() : textCharset);
     if (ct->isEmpty()) {
         // A part of a digest defaults to an enclosed message (RFC 2046
         // 5.1.5); anything else to plain text, keeping a charset it names.

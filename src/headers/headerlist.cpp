@@ -5,6 +5,7 @@
 
 #include "headerblock_p.h"
 #include "headerparsing.h"
+#include "headertext_p.h"
 #include "transferencoding_p.h"
 #include "unstructured.h"
 
@@ -115,6 +116,7 @@ QByteArrayView HeaderList::nameOf(const Field &f) const
 
 Headers::Base *HeaderList::makeObject(const Field &f) const
 {
+    const HeaderTextCharset charset(m_textCharset);
     return makeHeader(nameOf(f),
                       QByteArrayView(m_head.constData() + f.valueBegin, f.valueEnd - f.valueBegin),
                       f.folded);

@@ -62,6 +62,9 @@ public:
     // as a node's parse does for the fields it reads itself; otherwise the
     // form is worked out when the block is written, so reading costs nothing.
     void setNoteWhenMade(bool note) { m_noteWhenMade = note; }
+    // The charset that raw 8-bit field text which is not UTF-8 is read in
+    // (the node's own charset); windows-1252 when empty or unknown.
+    void setTextCharset(const QByteArray &charset) { m_textCharset = charset; }
 
 private:
     // A field's object with the wire form it had when it was made from the
@@ -104,6 +107,7 @@ private:
     std::vector<Field> m_fields;
     bool m_removed = false; // a field read was removed
     bool m_noteWhenMade = false;
+    QByteArray m_textCharset;
 };
 
 // The field that starts at start as a new object owned by the caller, or

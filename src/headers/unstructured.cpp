@@ -4,6 +4,8 @@
 #include "headertext_p.h"
 #include "tarnel_p.h"
 
+#include <QStringDecoder>
+
 namespace Quelm {
 namespace Headers {
 
@@ -18,10 +20,14 @@ Unstructured::~Unstructured() = default;
 void Unstructured::from7BitString(QByteArrayView s)
 {
     Q_D(Unstructured);
-    // Raw 8-bit text is UTF-8 when it is valid UTF-8, and otherwise most
-    // often windows-1252, as in every other header.
-    const QByteArray fallback
-        = isUtf8OrAscii(s) ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("windows-1252");
+    // Raw 8-bit text is UTF-8 when it is valid UTF-8, and otherwise in the
+    // node's charset, or most often windows-1252, as in every other header.
+    QByteArray fallback = QByteArrayLiteral("UTF-8");
+    if (!isUtf8OrAscii(s)) {
+        fallback = HeaderTextCharset::current();
+        if (fallback.isEmpty() || !QStringDecoder(fallback.constData()).isValid())
+            fallback = QByteArrayLiteral("windows-1252");
+    }
     d->decoded = Tarnel::decodeRFC2047String(s, &d->encCS, fallback, Tarnel::NoOption);
 }
 

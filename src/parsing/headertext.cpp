@@ -4,6 +4,7 @@
 #include "headertext_p.h"
 
 #include <QLatin1StringView>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -18,6 +19,8 @@ constexpr char16_t cp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+thread_local const QByteArray *textCharset = nullptr;
 
 bool hasHighByte(QByteArrayView bytes)
 {
@@ -36,6 +39,14 @@ void appendHeaderText(QString &out, QByteArrayView bytes)
         out.append(QLatin1StringView(bytes));
     } else if (bytes.isValidUtf8()) {
         out.append(QString::fromUtf8(bytes));
+    } else if (textCharset && !textCharset->isEmpty()) {
+        QStringDecoder decoder(textCharset->constData());
+        if (decoder.isValid()) {
+            out.append(decoder.decode(bytes));
+            return;
+        }
+        textCharset = nullptr; // an unknown name: windows-1252 from here on
+        appendHeaderText(out, bytes);
     } else {
         const qsizetype start = out.size();
         out.resize(start + bytes.size());
@@ -45,6 +56,21 @@ void appendHeaderText(QString &out, QByteArrayView bytes)
             *dst++ = (ch >= 0x80 && ch < 0xA0) ? QChar(cp1252High[ch - 0x80]) : QChar(char16_t(ch));
         }
     }
+}
+
+HeaderTextCharset::HeaderTextCharset(const QByteArray &charset) : m_previous(textCharset)
+{
+    textCharset = &charset;
+}
+
+HeaderTextCharset::~HeaderTextCharset()
+{
+    textCharset = m_previous;
+}
+
+QByteArray HeaderTextCharset::current()
+{
+    return textCharset ? *textCharset : QByteArray();
 }
 
 QString headerText(QByteArrayView bytes)

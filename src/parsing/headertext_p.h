@@ -1,6 +1,7 @@
 #ifndef QUELM_HEADERTEXT_P_H
 #define QUELM_HEADERTEXT_P_H
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -12,6 +13,22 @@ void appendHeaderText(QString &out, QByteArrayView bytes);
 QString headerText(QByteArrayView bytes);
 // Whether bytes are ASCII or valid UTF-8.
 bool isUtf8OrAscii(QByteArrayView bytes);
+
+// While one lives, raw text that is not UTF-8 is read in charset (when Qt
+// knows it) in this thread, instead of windows-1252: the charset of the
+// node whose fields are read.
+class HeaderTextCharset
+{
+public:
+    explicit HeaderTextCharset(const QByteArray &charset);
+    ~HeaderTextCharset();
+    Q_DISABLE_COPY_MOVE(HeaderTextCharset)
+    // The charset in effect; empty for windows-1252.
+    static QByteArray current();
+
+private:
+    const QByteArray *m_previous;
+};
 
 } // namespace Quelm
 

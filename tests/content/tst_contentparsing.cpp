@@ -1,3 +1,4 @@
+#include "addressheaders.h"
 #include "content.h"
 #include "content_p.h"
 #include "contenttreeutil.h"
@@ -191,6 +192,22 @@ void tst_ContentParsing::sloppyHeads_data()
         << QByteArray("From: a@b\nSubject: s\nThis line starts the body\n") << QString()
         << QByteArray("text/plain") << QStringLiteral("s")
         << QByteArray("This line starts the body\n");
+    // Raw 8-bit text: UTF-8 when valid, else the node's charset, else
+    // windows-1252.
+    QTest::newRow("8-bit subject in the node's charset")
+        << QByteArray(
+               "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\nContent-Type: text/plain; charset=koi8-r\n\nb")
+        << QString() << QByteArray("text/plain")
+        << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442") << QByteArray("b");
+    QTest::newRow("UTF-8 subject whatever the charset")
+        << QByteArray("Subject: J\xc3\xb6rg\nFrom: J\xc3\xb6rg <a@b>\n"
+                      "Content-Type: text/plain; charset=koi8-r\n\nb")
+        << QString() << QByteArray("text/plain") << QStringLiteral("J\u00f6rg") << QByteArray("b");
+    QTest::newRow("8-bit subject, us-ascii declared")
+        << QByteArray("Subject: Fr\xf6sche\nFrom: Fr\xf6sche <a@b>\n"
+                      "Content-Type: text/plain; charset=us-ascii\n\nb")
+        << QString() << QByteArray("text/plain") << QStringLiteral("Fr\u00f6sche")
+        << QByteArray("b");
 }
 
 void tst_ContentParsing::sloppyHeads()
@@ -207,6 +224,10 @@ void tst_ContentParsing::sloppyHeads()
     QCOMPARE(c->contentType()->mimeType(), mimeType);
     const auto *s = c->header<Headers::Subject>();
     QCOMPARE(s ? s->asUnicodeString() : QString(), subject);
+    // The same rule for names in address fields.
+    if (const auto *from = c->header<Headers::From>();
+        from && !from->mailboxes().isEmpty() && from->mailboxes().front().hasName())
+        QCOMPARE(from->mailboxes().front().name(), subject);
     QCOMPARE(c->body(), body);
 }
 
