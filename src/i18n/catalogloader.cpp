@@ -1,5 +1,7 @@
 #include "catalogloader_p.h"
 
+#include "quelm_prefix_p.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -56,8 +58,9 @@ QStringList catalogLanguages(const QStringList &uiLanguages)
 // The part of the path after the root is fixed: locale/<language>/LC_MESSAGES/
 // libquelm6_qt.qm. Roots, in this order: the platform's data directories (the
 // XDG data directories on Linux), the data directory of the prefix the library
-// was installed to, and "assets:/share/", where packaged Android applications
-// keep their data.
+// was configured for, that of the prefix the shared library lies in (installed
+// elsewhere or moved), and "assets:/share/", where packaged Android
+// applications keep their data.
 QStringList catalogPaths(const QString &language)
 {
     const QString relative = QLatin1String("locale/") + language + catalogFile;
@@ -69,6 +72,9 @@ QStringList catalogPaths(const QString &language)
 #ifdef QUELM_INSTALL_DATADIR
     paths << QLatin1String(QUELM_INSTALL_DATADIR "/") + relative;
 #endif
+    const QString besideLibrary = libraryDataDir();
+    if (!besideLibrary.isEmpty())
+        paths << besideLibrary + QLatin1Char('/') + relative;
     paths << QLatin1String("assets:/share/") + relative;
     paths.removeDuplicates();
     return paths;

@@ -36,6 +36,9 @@ if(TARGET quelm)
         COMMAND ${CMAKE_COMMAND} ${QUELM_PACKAGE_ARGS}
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-installed-tool
             -DSAMPLE=${PROJECT_SOURCE_DIR}/samples/simple.eml
+            -DCATALOG=$<TARGET_EXISTS:quelm_catalogs>
+            -DINSTALL_DATADIR=${CMAKE_INSTALL_FULL_DATADIR}
             -P ${CMAKE_CURRENT_LIST_DIR}/run_installed_tool.cmake)
-    set_tests_properties(package_installed_tool PROPERTIES TIMEOUT 600 RESOURCE_LOCK quelm_install)
+    set_tests_properties(package_installed_tool PROPERTIES TIMEOUT 600 RESOURCE_LOCK quelm_install
+        SKIP_REGULAR_EXPRESSION "translation check skipped")
 endif()
