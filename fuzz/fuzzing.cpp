@@ -5,14 +5,14 @@
 #include "content.h"
 #include "contenttreeutil.h"
 #include "contentwalker.h"
+#include "encodedwords_p.h"
 #include "headerbase.h"
 #include "headerbase_p.h"
-#include "encodedwords_p.h"
-#include "parameters_p.h"
-#include "scanner_p.h"
 #include "mailbox.h"
 #include "message.h"
 #include "mimeheaders_p.h"
+#include "parameters_p.h"
+#include "scanner_p.h"
 #include "unstructured.h"
 
 #include <QList>

@@ -2,8 +2,8 @@
 #define QUELM_CONTENT_P_H
 
 #include "content.h"
-#include "headerlist_p.h"
 #include "headerblock_p.h"
+#include "headerlist_p.h"
 
 namespace Quelm {
 

@@ -3,8 +3,8 @@
 #include "content.h"
 #include "content_p.h"
 
-#include "headerbase.h"
 #include "encodedwords_p.h"
+#include "headerbase.h"
 #include "headerblock_p.h"
 
 #include <algorithm>

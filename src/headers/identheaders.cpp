@@ -3,8 +3,8 @@
 #include "addressparsing_p.h"
 #include "datetime_p.h"
 #include "encodedwords_p.h"
-#include "scanner_p.h"
 #include "logging_p.h"
+#include "scanner_p.h"
 #include "transferencoding_p.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "mimeheaders.h"
 #include "mimeheaders_p.h"
 
+#include "logging_p.h"
 #include "parameters_p.h"
 #include "scanner_p.h"
-#include "logging_p.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "datetime_p.h"
 
-#include "scanner_p.h"
 #include "logging_p.h"
+#include "scanner_p.h"
 
 #include <QLocale>
 #include <QTimeZone>

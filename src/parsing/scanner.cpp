@@ -5,8 +5,8 @@
 #include "charclasses_p.h"
 #include "encodedwords_p.h"
 #include "headertext_p.h"
-#include "scanner_p.h"
 #include "logging_p.h"
+#include "scanner_p.h"
 
 #include <QLatin1StringView>
 

@@ -2,9 +2,9 @@
 #include "addressparsing_p.h"
 
 #include "headertext_p.h"
-#include "scanner_p.h"
 #include "logging_p.h"
 #include "mailbox_p.h"
+#include "scanner_p.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include "addressparsing_p.h"
 #include "charclasses_p.h"
 #include "encodedwords_p.h"
-#include "parameters_p.h"
 #include "logging_p.h"
+#include "parameters_p.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
 

@@ -1,6 +1,6 @@
 #include "addressheaders.h"
-#include "headerparsing.h"
 #include "headerblock_p.h"
+#include "headerparsing.h"
 #include "testutil.h"
 #include "transferencoding.h"
 

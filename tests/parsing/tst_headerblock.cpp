@@ -1,5 +1,5 @@
-#include "headerlist_p.h"
 #include "headerblock_p.h"
+#include "headerlist_p.h"
 #include "headerparsing.h"
 #include "unstructured.h"
 
