@@ -41,14 +41,12 @@ Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &
     return child;
 }
 
-// The file's bytes, exactly, whatever type its name gives it: base64 keeps
-// them, and a text type gets no line end added by decoding as text.
+// The file's bytes, exactly, whatever type its name gives it: held decoded
+// (so reading them costs nothing more) and written in base64.
 void setFileBody(Content *child, const QByteArray &file)
 {
     child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBase64);
-    QByteArray encoded;
-    Tarnel::base64Encode(file, encoded, true);
-    child->setEncodedBody(encoded);
+    child->setBody(file);
 }
 
 } // namespace
