@@ -147,7 +147,10 @@ public:
         if (hit != -2 && searchedFrom <= from && (hit == -1 || hit >= from))
             return hit;
         searchedFrom = from;
-        hit = s.indexOf(n, from);
+        const void *found = from <= s.size()
+            ? memmem(s.data() + from, size_t(s.size() - from), n.data(), size_t(n.size()))
+            : nullptr;
+        hit = found ? static_cast<const char *>(found) - s.data() : -1;
         return hit;
     }
 

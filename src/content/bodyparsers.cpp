@@ -21,6 +21,16 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The first needle in s at or after from, or -1.
+qsizetype findBytes(const QByteArray &s, qsizetype from, QByteArrayView needle)
+{
+    if (from < 0 || from > s.size())
+        return -1;
+    const void *hit = memmem(s.constData() + from, size_t(s.size() - from), needle.data(),
+                             size_t(needle.size()));
+    return hit ? static_cast<const char *>(hit) - s.constData() : -1;
+}
+
 // The index just after the LF at or after from, or -1 when there is none.
 qsizetype afterLineEnd(const QByteArray &s, qsizetype from)
 {
@@ -322,7 +332,7 @@ namespace {
 qsizetype findUuBeginLine(const QByteArray &s, qsizetype from)
 {
     const qsizetype size = s.size();
-    for (qsizetype hit = from; (hit = s.indexOf("begin ", hit)) >= 0; hit += 6) {
+    for (qsizetype hit = from; (hit = findBytes(s, hit, "begin ")) >= 0; hit += 6) {
         if (hit + 9 >= size)
             break;
         if (!(isDigit(s[hit + 6]) && isDigit(s[hit + 7]) && isDigit(s[hit + 8])))
@@ -371,7 +381,7 @@ bool UuencodeScanner::parse()
             if (lf < 0)
                 break;
             blockStart = lf + 1;
-            const qsizetype endLine = s.indexOf("\nend", lf);
+            const qsizetype endLine = findBytes(s, lf, "\nend");
             if (endLine >= 0) {
                 blockEnd = endLine;
                 seenEnd = true;
@@ -519,7 +529,7 @@ bool YencScanner::parse()
     const qsizetype size = s.size();
     qsizetype currentPos = 0;
     for (;;) {
-        const qsizetype beginPos = s.indexOf("=ybegin ", currentPos);
+        const qsizetype beginPos = findBytes(s, currentPos, "=ybegin ");
         if (beginPos < 0 || (beginPos > 0 && s[beginPos - 1] != '\n'))
             break;
         qsizetype dataStart = afterLineEnd(s, beginPos);

@@ -184,7 +184,7 @@ QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &c
     // it would continue that one, or end the head.
     while (!name.isEmpty() && (isBlank(name.front()) || name.front() == '\n'))
         name = name.sliced(1);
-    if (!name.contains('\0'))
+    if (!std::memchr(name.data(), '\0', size_t(name.size())))
         return name;
     // Without its NULs the name must not begin with a blank or a line
     // break, nor hold an empty line.
