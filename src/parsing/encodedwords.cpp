@@ -84,80 +84,133 @@ bool parseEncodedWord(const char *&cursor, const char *end, QString &result)
 
 } // namespace HeaderParsing
 
+namespace {
+
+// RFC 2047 allows an encoded word of at most 75 characters.
+constexpr qsizetype MaxEncodedWordLength = 75;
+
+// The encoded length of bytes in the word's encoding.
+qsizetype encodedLength(QByteArrayView bytes, bool useQ)
+{
+    if (!useQ)
+        return (bytes.size() + 2) / 3 * 4;
+    qsizetype n = 0;
+    for (const char c : bytes)
+        n += isQSafe(uchar(c)) || c == ' ' ? 1 : 3;
+    return n;
+}
+
+void appendWord(QByteArray &out, const QByteArray &charset, bool useQ, QByteArrayView bytes)
+{
+    out.append("=?");
+    out.append(charset);
+    if (useQ) {
+        out.append("?Q?");
+        appendQEncoded(out, bytes);
+    } else {
+        out.append("?B?");
+        out.append(Tarnel::base64Encode(bytes, false));
+    }
+    out.append("?=");
+}
+
+} // namespace
+
 QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool addressHeader)
 {
     QByteArray usedCharset;
-    QByteArray bytes;
     QStringEncoder encoder(charset.constData());
     if (encoder.isValid()) {
-        bytes = encoder.encode(text);
-        if (encoder.hasError()) {
-            // A character the charset cannot represent: the whole word goes as UTF-8.
-            usedCharset = QByteArrayLiteral("utf-8");
-            bytes = text.toUtf8();
-        } else {
-            usedCharset = charset;
-        }
+        const QByteArray probe = encoder.encode(text); // encodes only when converted
+        // A character the charset cannot represent: the whole text goes as UTF-8.
+        usedCharset = encoder.hasError() ? QByteArrayLiteral("utf-8") : charset;
     } else {
         // Only a charset every reader knows is worth writing; the system
         // encoding's name in Qt would label bytes nobody can decode.
         usedCharset = QByteArrayLiteral("UTF-8");
-        bytes = text.toUtf8();
     }
+    const bool utf8 = usedCharset.compare("utf-8", Qt::CaseInsensitive) == 0;
 
     // A line break (LF, or a CR that some readers take for one) written as
     // it is would end the field, or the head, wherever the text came from,
-    // so it goes into the word as well.
-    const auto needsEncoding = [addressHeader](uchar ch) {
+    // so it goes into the word as well. The charsets written are
+    // ASCII-compatible: what needs no encoding is ASCII and stays as it is.
+    const auto needsEncoding = [addressHeader](char16_t ch) {
         return ch >= 0x80 || ch == 0x1B || ch == '\n' || ch == '\r'
             || (addressHeader && HeaderParsing::addressSpecials.contains(ch));
     };
     // In a phrase, a run of blanks after encoded text, or a blank that ends
     // it, is kept only inside the word: outside, reading collapses the run
     // to one space and drops the end.
-    const auto inBlankRun = [addressHeader, &bytes](qsizetype i) {
-        const auto blank = [&bytes](qsizetype j) {
-            return j >= 0 && j < bytes.size() && (bytes.at(j) == ' ' || bytes.at(j) == '\t');
+    const auto inBlankRun = [addressHeader, text](qsizetype i) {
+        const auto blank = [text](qsizetype j) {
+            return j >= 0 && j < text.size() && (text.at(j) == u' ' || text.at(j) == u'\t');
         };
-        return addressHeader && blank(i) && (blank(i - 1) || blank(i + 1) || i + 1 == bytes.size());
+        return addressHeader && blank(i) && (blank(i - 1) || blank(i + 1) || i + 1 == text.size());
     };
     qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (needsEncoding(uchar(bytes.at(i))) || (first >= 0 && inBlankRun(i))) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (needsEncoding(text.at(i).unicode()) || (first >= 0 && inBlankRun(i))) {
             if (first < 0)
                 first = i;
             last = i;
         }
     }
     if (first < 0)
-        return bytes;
+        return text.toLatin1();
 
-    // The word covers whole space-separated words, from the one holding the
-    // first byte that needs it to the one holding the last.
-    const qsizetype start = bytes.lastIndexOf(' ', first) + 1;
-    // A blank that ends the text ends the word too; any other blank after
-    // it stays outside, to part the word from what follows.
-    qsizetype stop = last + 1 == bytes.size() ? last + 1 : bytes.indexOf(' ', last);
+    // The words cover whole space-separated words, from the one holding the
+    // first character that needs it to the one holding the last.
+    const qsizetype start = text.first(first).lastIndexOf(u' ') + 1;
+    // A blank that ends the text ends the words too; any other blank after
+    // them stays outside, to part them from what follows.
+    qsizetype stop = last + 1 == text.size() ? last + 1 : text.indexOf(u' ', last);
     if (stop < 0)
-        stop = bytes.size();
-    const QByteArrayView stretch = QByteArrayView(bytes).sliced(start, stop - start);
+        stop = text.size();
+    const QStringView stretch = text.sliced(start, stop - start);
     const bool useQ = usedCharset.contains("8859-");
 
+    const auto toBytes = [&](QStringView s) {
+        if (utf8)
+            return s.toUtf8();
+        QStringEncoder e(usedCharset.constData());
+        return QByteArray(e.encode(s));
+    };
+
     QByteArray out;
-    out.reserve(bytes.size() + usedCharset.size() + 7 + 3 * stretch.size());
-    out.append(QByteArrayView(bytes).first(start));
-    out.append("=?");
-    out.append(usedCharset);
-    if (useQ) {
-        out.append("?Q?");
-        appendQEncoded(out, stretch);
-    } else {
-        out.append("?B?");
-        out.append(Tarnel::base64Encode(stretch, false));
+    out.reserve(text.size() + 4 * stretch.size() + 16);
+    out.append(text.first(start).toLatin1());
+
+    // The stretch is cut between characters (a surrogate pair is one) into
+    // words of at most 75 characters, separated by a space that readers
+    // drop between encoded words. Each word holds at least one character,
+    // so even an overlong charset name makes progress.
+    const qsizetype budget = MaxEncodedWordLength - 7 - usedCharset.size();
+    QByteArray measured;
+    qsizetype i = 0;
+    while (i < stretch.size()) {
+        const qsizetype wordStart = i;
+        measured.clear();
+        while (i < stretch.size()) {
+            const qsizetype n = stretch.at(i).isHighSurrogate() && i + 1 < stretch.size()
+                    && stretch.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+            const QByteArray ch = toBytes(stretch.sliced(i, n));
+            if (i > wordStart && encodedLength(QByteArray(measured + ch), useQ) > budget)
+                break;
+            measured += ch;
+            i += n;
+        }
+        if (out.size() > start)
+            out.append(' ');
+        // Encoded as a whole, so that a charset with shift states gets its
+        // escapes once per word.
+        appendWord(out, usedCharset, useQ,
+                   utf8 ? measured : toBytes(stretch.sliced(wordStart, i - wordStart)));
     }
-    out.append("?=");
-    out.append(QByteArrayView(bytes).sliced(stop));
+    out.append(text.sliced(stop).toLatin1());
     return out;
 }
 

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void encodeSentence();
     void roundTrip_data();
     void roundTrip();
+    void longTextSplitsIntoWords_data();
+    void longTextSplitsIntoWords();
 };
 
 // Input starts just after the "=" of "=?".
@@ -319,6 +321,59 @@ void tst_EncodedWords::roundTrip()
     for (const char ch : wire)
         QVERIFY2(uchar(ch) < 0x80 && ch != '\x1b' && ch != '\n', wire.constData());
     QCOMPARE(readBack(wire), text);
+}
+
+void tst_EncodedWords::longTextSplitsIntoWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("charset");
+
+    const QString german
+        = QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln und M\u00fcnchen ").repeated(6);
+    QTest::newRow("utf-8 two-byte") << german << QByteArray("UTF-8");
+    QTest::newRow("latin-1 q") << german << QByteArray("ISO-8859-1");
+    QTest::newRow("utf-8 three-byte, no spaces")
+        << QStringLiteral("\u4e2d\u6587\u6807\u9898").repeated(20) << QByteArray("UTF-8");
+    QTest::newRow("surrogate pairs")
+        << QStringLiteral("x\U0001F600\U0001F389").repeated(15) << QByteArray("UTF-8");
+    QTest::newRow("one long word, q")
+        << QStringLiteral("\u00e9").repeated(100) << QByteArray("ISO-8859-15");
+}
+
+// A long text becomes several words of at most 75 characters, each cut
+// between characters: every word decodes alone to whole characters, and the
+// words in order give the text back.
+void tst_EncodedWords::longTextSplitsIntoWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, charset);
+
+    const QByteArray wire = encodeRFC2047String(text, charset);
+    const QList<QByteArray> tokens = wire.split(' ');
+    QVERIFY(tokens.size() > 1);
+    QString joined;
+    bool previousWasWord = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QByteArray &token = tokens.at(i);
+        const bool isWord = token.startsWith("=?");
+        // Readers drop the space between two encoded words only.
+        if (i > 0 && !(isWord && previousWasWord))
+            joined += QLatin1Char(' ');
+        if (isWord) {
+            QVERIFY2(token.size() <= 75, token.constData());
+            const char *cursor = token.constData() + 1;
+            QString decoded;
+            QVERIFY(
+                HeaderParsing::parseEncodedWord(cursor, token.constData() + token.size(), decoded));
+            QCOMPARE(cursor, token.constData() + token.size());
+            QVERIFY2(!decoded.contains(QChar::ReplacementCharacter), token.constData());
+            joined += decoded;
+        } else {
+            joined += QString::fromLatin1(token);
+        }
+        previousWasWord = isWord;
+    }
+    QCOMPARE(joined, text);
 }
 
 QTEST_GUILESS_MAIN(tst_EncodedWords)
