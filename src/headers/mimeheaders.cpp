@@ -117,16 +117,7 @@ QByteArray Parametrized::as7BitString(bool withHeaderType) const
         if (!first)
             rv += "; ";
         first = false;
-        rv += name;
-        if (needsExtendedValue(value)) {
-            rv += "*=";
-            rv += encodeRFC2231String(value, charset);
-        } else {
-            QByteArray quoted = value.toLatin1();
-            quoteSpecials(quoted, true);
-            rv += '=';
-            rv += quoted;
-        }
+        appendParameter(rv, name, value, needsExtendedValue(value), charset);
     }
     return rv;
 }
@@ -479,9 +470,13 @@ QByteArray ContentDisposition::as7BitString(bool withHeaderType) const
     Q_D(const ContentDisposition);
     if (isEmpty())
         return QByteArray();
-    const char *word = d->disposition == DispositionInline ? "inline"
-        : d->disposition == DispositionAttachment          ? "attachment"
-                                                           : nullptr;
+    // A file name given without a disposition would otherwise be lost: a
+    // part that names a file is an attachment unless said otherwise.
+    const contentDisposition disposition
+        = d->disposition == DispositionNone ? DispositionAttachment : d->disposition;
+    const char *word = disposition == DispositionInline ? "inline"
+        : disposition == DispositionAttachment          ? "attachment"
+                                                        : nullptr;
     if (!word)
         return QByteArray();
     QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
@@ -493,7 +488,7 @@ QByteArray ContentDisposition::as7BitString(bool withHeaderType) const
 bool ContentDisposition::isEmpty() const
 {
     Q_D(const ContentDisposition);
-    return d->disposition == DispositionNone;
+    return d->disposition == DispositionNone && d->parameters.empty();
 }
 
 bool ContentDisposition::parse(const char *&cursor, const char *end, bool isCRLF)

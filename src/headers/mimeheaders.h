@@ -195,7 +195,11 @@ class QUELM_EXPORT ContentDisposition : public Generics::Parametrized
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    /** True when the disposition is DispositionNone. */
+    /**
+     * True when the disposition is DispositionNone and there are no
+     * parameters; parameters without a disposition are written as an
+     * attachment's.
+     */
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 

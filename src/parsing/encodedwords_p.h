@@ -14,7 +14,8 @@ bool parseEncodedWord(const char *&cursor, const char *end, QString &result);
 } // namespace HeaderParsing
 
 // RFC 2047 writing: the 7-bit form of text with the stretch that needs it in
-// one encoded word; the sentence form keeps address specials literal.
+// encoded words of at most 75 characters; the sentence form keeps address
+// specials literal.
 QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset,
                                bool addressHeader = false);
 QByteArray encodeRFC2047Sentence(QStringView text, const QByteArray &charset);

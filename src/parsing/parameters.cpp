@@ -499,6 +499,102 @@ QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset)
     return result;
 }
 
+namespace {
+
+// A parameter on a line of its own (after the folding blank, with the ";")
+// stays within the recommended 78 characters.
+constexpr qsizetype MaxParameterLength = 76;
+
+// Where an extended value may be cut: not inside a "%XX" escape and, for
+// UTF-8, not inside a character.
+bool isSectionStart(const QByteArray &encoded, qsizetype i, bool utf8)
+{
+    if (encoded.at(i) != '%')
+        return i == 0 || (encoded.at(i - 1) != '%' && (i < 2 || encoded.at(i - 2) != '%'));
+    if (!utf8 || i + 2 >= encoded.size())
+        return true;
+    const char hi = encoded.at(i + 1);
+    // A continuation byte is 0x80-0xBF: "%8", "%9", "%A" or "%B".
+    return !(hi == '8' || hi == '9' || hi == 'A' || hi == 'B');
+}
+
+} // namespace
+
+void appendParameter(QByteArray &out, QByteArrayView name, QStringView value, bool extended,
+                     const QByteArray &charset)
+{
+    QByteArray single;
+    if (extended) {
+        single = encodeRFC2231String(value, charset);
+    } else {
+        single = value.toLatin1();
+        quoteSpecials(single, true);
+    }
+    if (name.size() + 2 + single.size() <= MaxParameterLength) {
+        out += name;
+        out += extended ? "*=" : "=";
+        out += single;
+        return;
+    }
+
+    qsizetype section = 0;
+    const auto beginSection = [&] {
+        if (section > 0)
+            out += "; ";
+        out += name;
+        out += '*';
+        out += QByteArray::number(section++);
+        out += extended ? "*=" : "=";
+    };
+    if (extended) {
+        // The charset label stays in the first section.
+        const bool utf8 = single.startsWith("UTF-8''");
+        const qsizetype labelEnd = single.indexOf("''") + 2;
+        qsizetype pos = 0;
+        while (pos < single.size()) {
+            beginSection();
+            const qsizetype room = qMax<qsizetype>(
+                3, MaxParameterLength - name.size() - 5 - QByteArray::number(section).size());
+            const qsizetype minCut = pos == 0 ? labelEnd + 1 : pos + 1;
+            qsizetype cut = qMin(single.size(), qMax(minCut, pos + room));
+            while (cut < single.size() && cut > minCut && !isSectionStart(single, cut, utf8))
+                --cut;
+            // No place to cut within the room (a section would have to end
+            // inside an escape): take the whole escape.
+            if (cut < single.size() && !isSectionStart(single, cut, utf8)) {
+                cut = minCut;
+                while (cut < single.size() && !isSectionStart(single, cut, utf8))
+                    ++cut;
+            }
+            out += QByteArrayView(single).sliced(pos, cut - pos);
+            pos = cut;
+        }
+        return;
+    }
+    // Quoted sections, cut between characters (never between a backslash
+    // and the character it escapes).
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        beginSection();
+        const qsizetype room = qMax<qsizetype>(
+            1, MaxParameterLength - name.size() - 6 - QByteArray::number(section).size());
+        QByteArray piece;
+        while (pos < value.size()) {
+            const char c = char(value.at(pos).unicode());
+            const qsizetype n = c == '"' || c == '\\' ? 2 : 1;
+            if (!piece.isEmpty() && piece.size() + n > room)
+                break;
+            if (n == 2)
+                piece += '\\';
+            piece += c;
+            ++pos;
+        }
+        out += '"';
+        out += piece;
+        out += '"';
+    }
+}
+
 void quoteSpecials(QByteArray &text, bool force)
 {
     quoteSpecialsImpl(text, force, '"', '\\');

@@ -63,6 +63,13 @@ void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isC
 // stands after "name*=".
 QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
 
+// Appends one parameter ("name=value") to out: a quoted string, or with
+// extended the RFC 2231 form in charset. A parameter longer than a header
+// line is written as numbered sections ("name*0*=...; name*1*=...") that
+// the folder can put on lines of their own.
+void appendParameter(QByteArray &out, QByteArrayView name, QStringView value, bool extended,
+                     const QByteArray &charset);
+
 // Escapes backslashes and double quotes with a backslash and, when the text
 // has one of the specials "(),.:;<=>@[\] or force is set, encloses it in
 // double quotes.

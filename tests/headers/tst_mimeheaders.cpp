@@ -1,3 +1,4 @@
+#include "headerblock_p.h"
 #include "mimeheaders.h"
 #include "testutil.h"
 
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void partialParameters();
     void writeValues_data();
     void writeValues();
+    void writeLongValues_data();
+    void writeLongValues();
     void parsedCharsetIsKept();
     void failedListIsEmpty();
 
@@ -352,6 +355,46 @@ void tst_MimeHeaders::writeValues()
     QCOMPARE(reread.parameter("p"), value);
 }
 
+void tst_MimeHeaders::writeLongValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("charset");
+
+    QTest::newRow("utf-8 accents")
+        << QStringLiteral("R\u00e9sum\u00e9 f\u00fcr die Gr\u00fc\u00dfe ").repeated(5)
+        << QByteArray();
+    QTest::newRow("utf-8 three-byte")
+        << QStringLiteral("\u65e5\u672c\u8a9e").repeated(15) << QByteArray();
+    QTest::newRow("latin-1") << QStringLiteral("\u00e9t\u00e9 ").repeated(20)
+                             << QByteArray("ISO-8859-1");
+    QTest::newRow("ascii with quotes")
+        << QStringLiteral("a \"quoted\" back\\slash name ").repeated(6) << QByteArray();
+    QTest::newRow("ascii without blanks") << QStringLiteral("x").repeated(300) << QByteArray();
+}
+
+// A value longer than a line is written as numbered sections: folded, no
+// line is over 78 characters, and the sections read back as the value.
+void tst_MimeHeaders::writeLongValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, charset);
+
+    ContentDisposition header;
+    header.setDisposition(DispositionAttachment);
+    header.setRFC2047Charset(charset);
+    header.setFilename(value);
+    const QByteArray written = header.as7BitString(false);
+    QVERIFY2(written.contains("filename*0"), written.constData());
+    QVERIFY2(written.contains("filename*1"), written.constData());
+    const QByteArray folded = foldHeaderLine(header.as7BitString(true));
+    for (const QByteArray &line : folded.split('\n'))
+        QVERIFY2(line.size() <= 78, line.constData());
+
+    ContentDisposition reread;
+    reread.from7BitString(written);
+    QCOMPARE(reread.filename(), value);
+}
+
 void tst_MimeHeaders::parsedCharsetIsKept()
 {
     ContentType header;
@@ -493,11 +536,15 @@ void tst_MimeHeaders::dispositionParse()
 void tst_MimeHeaders::dispositionWrite()
 {
     ContentDisposition header;
+    QVERIFY(header.isEmpty());
     header.setFilename(QStringLiteral("a b.pdf"));
-    QCOMPARE(header.as7BitString(), QByteArray()); // no disposition yet
-    header.setDisposition(DispositionAttachment);
+    // A file name without a disposition makes an attachment, not nothing.
+    QVERIFY(!header.isEmpty());
     QCOMPARE(header.as7BitString(),
              QByteArray("Content-Disposition: attachment; filename=\"a b.pdf\""));
+    header.setDisposition(DispositionInline);
+    QCOMPARE(header.as7BitString(),
+             QByteArray("Content-Disposition: inline; filename=\"a b.pdf\""));
     header.setDisposition(contentDisposition(3));
     QCOMPARE(header.as7BitString(), QByteArray());
 }
