@@ -71,14 +71,9 @@ QString fileNameOf(const Quelm::Content *c);
 // The MIME type of a part; text/plain when it has none.
 QString mimeTypeOf(const Quelm::Content *c);
 
-// A file name from a message made safe to create inside a directory on any
-// common system: the last path component only, without control or format
-// characters, without leading dots or blanks and trailing ones, characters
-// that Windows forbids (and ':' of a resource path) replaced by '_', a
-// device name that Windows reserves prefixed with '_', and at most
-// MaxFileNameBytes of UTF-8, shortened in the middle of the stem so that the
-// extension stays. Empty when nothing is left.
-constexpr qsizetype MaxFileNameBytes = 200;
+// Quelm::safeFileName(): a name from a message made safe to create inside a
+// directory, at most MaxFileNameBytes of UTF-8.
+constexpr qsizetype MaxFileNameBytes = Quelm::MaxSafeFileNameBytes;
 QString safeFileName(const QString &untrusted);
 
 // Creates files in one directory under names that exist in none of them yet,

@@ -91,6 +91,8 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     d->setEntity(s);
+    d->bodyFromCaller = false;
+    d->headIsSet = true;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
 
@@ -104,6 +106,7 @@ void Content::setHead(const QByteArray &h)
 {
     Q_D(Content);
     d->head = h;
+    d->headIsSet = true;
     if (h.isEmpty() || !h.endsWith('\n'))
         d->head.append('\n');
 }
@@ -119,6 +122,7 @@ void Content::setBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = true;
+    d->bodyFromCaller = true;
     d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
@@ -128,6 +132,7 @@ void Content::setEncodedBody(const QByteArray &b)
     Q_D(Content);
     d->body = b;
     d->bodyIsDecoded = false;
+    d->bodyFromCaller = false;
     d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }
@@ -514,10 +519,13 @@ void Content::assemble()
     // frozen node keeps its own head and those below it.
     ContentWalker walker(this);
     while (Content *c = walker.next()) {
-        if (ContentPrivate::get(c)->frozen)
+        if (ContentPrivate::get(c)->frozen) {
             walker.skipChildren();
-        else
+        } else {
+            ContentPrivate::prepareForWriting(c);
             ContentPrivate::get(c)->head = c->assembleHeaders();
+            ContentPrivate::get(c)->headIsSet = true;
+        }
     }
 }
 
@@ -525,6 +533,64 @@ QByteArray Content::assembleHeaders()
 {
     Q_D(Content);
     return d->headers.assemble();
+}
+
+Headers::contentEncoding ContentPrivate::chooseEncoding(QByteArrayView data)
+{
+    // 8bit is not offered: it needs a transport that carries it.
+    const QList<Headers::contentEncoding> usable = encodingsForData(data);
+    if (usable.first() == Headers::Encoding7Bit)
+        return Headers::Encoding7Bit;
+    for (const Headers::contentEncoding e : usable) {
+        if (e != Headers::Encoding8Bit)
+            return e;
+    }
+    return Headers::EncodingBase64;
+}
+
+void ContentPrivate::prepareForWriting(Content *q)
+{
+    ContentPrivate *d = get(q);
+    if (!d->childContents.isEmpty()) {
+        // Without a boundary no reader finds the parts.
+        // A type the caller chose is kept; parts without one are a
+        // multipart/mixed.
+        auto *ct = q->header<Headers::ContentType>(true);
+        if (ct->isEmpty())
+            ct->setMimeType("multipart/mixed");
+        if (ct->isMultipart() && ct->boundary().isEmpty())
+            ct->setBoundary(multiPartBoundary());
+        return;
+    }
+    if (!d->bodyFromCaller || !d->bodyIsDecoded || d->body.isEmpty() || d->enclosedMessage)
+        return;
+    auto *cte = q->header<Headers::ContentTransferEncoding>();
+    const Headers::contentEncoding given = cte ? cte->encoding() : Headers::Encoding7Bit;
+    // Only the labels that promise lines of text are checked: 7bit (also
+    // meant by no label) and 8bit. The other encodings make any data safe,
+    // and a token the library does not know is the caller's business.
+    if ((cte && !cte->token().isEmpty())
+        || (given != Headers::Encoding7Bit && given != Headers::Encoding8Bit))
+        return;
+    const QList<Headers::contentEncoding> usable = encodingsForData(d->body);
+    if (usable.contains(given) && (given == Headers::Encoding7Bit || cte))
+        return; // 7bit text unlabelled, or 8-bit text the caller labelled 8bit
+    const Headers::contentEncoding chosen = chooseEncoding(d->body);
+    if (chosen == Headers::Encoding7Bit && !cte)
+        return;
+    q->header<Headers::ContentTransferEncoding>(true)->setEncoding(chosen);
+}
+
+void ContentPrivate::assembleIfChanged(Content *q)
+{
+    ContentPrivate *d = get(q);
+    if (d->frozen)
+        return;
+    prepareForWriting(q);
+    if ((!d->headIsSet && d->head.isEmpty()) || d->headers.isChanged()) {
+        d->head = q->assembleHeaders();
+        d->headIsSet = true;
+    }
 }
 
 namespace {
@@ -566,6 +632,9 @@ private:
 
     void enter(const Content *c)
     {
+        // A head left behind by changed header objects is brought up to
+        // date first; the node's content stays the same.
+        ContentPrivate::assembleIfChanged(const_cast<Content *>(c));
         const ContentPrivate *d = ContentPrivate::get(c);
         append(d->head);
         const QByteArray &frozenBody = d->frozenBody();
@@ -819,6 +888,7 @@ void Content::fromUnicodeString(const QString &s)
     }
     d->body = encoder.encode(s);
     d->bodyIsDecoded = true;
+    d->bodyFromCaller = true;
     d->crlf = false;
     d->bodyState = ContentPrivate::BodyState::AsRead;
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDebug>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -352,6 +353,70 @@ public:
      */
     QList<ContentDefect> defects() const;
 
+    // Building. Each call adds one part and makes the multipart structure it
+    // needs: a node that is not yet the multipart asked for gets one, put in
+    // its place among its parent's parts (a pointer to the node keeps naming
+    // the same part) or, for a top-level node or an enclosed message, made
+    // of its content moved into a new first part (its other fields, such as
+    // Subject, stay). New parts are owned by the tree. Bodies get their
+    // transfer encoding when written.
+
+    /**
+     * Adds text as a part of type "text/" and subtype ("plain" or "html"), in UTF-8. An empty
+     * node becomes the text part itself; otherwise the part is added to a multipart/mixed.
+     * Returns the text part, owned by the tree; never null.
+     */
+    Content *addTextPart(const QString &text,
+                         const QByteArray &subtype = QByteArrayLiteral("plain"));
+    /**
+     * Adds a multipart/alternative of plainText (text/plain) and html (text/html), both in
+     * UTF-8: an empty node becomes it, otherwise it is added to a multipart/mixed. Returns
+     * the alternative node (its parts are contents().at(0) and at(1)), owned by the tree;
+     * never null.
+     */
+    Content *addAlternativeParts(const QString &plainText, const QString &html);
+    /**
+     * Adds data as an attachment to a multipart/mixed: Content-Type mimeType (lower-cased;
+     * application/octet-stream when it is not a MIME type), Content-Disposition attachment,
+     * and fileName (any Unicode text; written as RFC 2231 parameters) as the disposition's
+     * filename and the type's name. An empty fileName names no file. Returns the new part,
+     * owned by the tree; never null.
+     */
+    Content *addAttachment(const QByteArray &data, const QByteArray &mimeType,
+                           const QString &fileName);
+    /**
+     * Adds the file at filePath as an attachment, named by the file's name, its type found
+     * by QMimeDatabase from the name and the contents. Returns the new part, owned by the
+     * tree, or null (with a warning naming the file) when the file cannot be read.
+     */
+    Content *addAttachmentFromFile(const QString &filePath);
+    /**
+     * Adds data (of type mimeType, optionally named fileName) as an inline part related to
+     * this node, such as an image that an HTML part shows: this node and the new part become
+     * the parts of a multipart/related whose root is this node. The part gets a new
+     * Content-ID; an HTML root refers to it as "cid:" followed by
+     * contentID()->identifier(). Returns the new part, owned by the tree; never null.
+     */
+    Content *addRelatedPart(const QByteArray &data, const QByteArray &mimeType,
+                            const QString &fileName = QString());
+    /**
+     * Adds message as a message/rfc822 part of a multipart/mixed, sharing it (it is not
+     * copied). A parsed message is written back exactly as read unless it is changed.
+     * Returns the new part, owned by the tree, or null when message is null, already
+     * belongs to a tree, or holds this node.
+     */
+    Content *addMessagePart(const QSharedPointer<Message> &message);
+
+    // Reading helpers.
+
+    /**
+     * The file name the part carries: the Content-Disposition filename, else the
+     * Content-Type name; empty when it has neither. Untrusted: see safeFileName().
+     */
+    QString fileName() const;
+    /** fileName() made safe to create in a directory (Quelm::safeFileName()); may be empty. */
+    QString safeFileName() const;
+
 protected:
     /**
      * The header block made from the header objects; Message and
@@ -395,6 +460,27 @@ template<typename T> T *Content::header() const
     }
     return nullptr;
 }
+
+/** The longest name, in bytes of UTF-8, that safeFileName() returns. */
+constexpr qsizetype MaxSafeFileNameBytes = 200;
+
+/**
+ * A file name from a message (which its sender chose) made safe to create inside a
+ * directory on any common system: the last path component only, without control or
+ * format characters, without leading and trailing dots and blanks, the characters that
+ * Windows forbids replaced by '_', a device name that Windows reserves prefixed with '_',
+ * and at most MaxSafeFileNameBytes of UTF-8, shortened in the middle of the stem so that
+ * the extension stays. Empty when nothing is left.
+ */
+QUELM_EXPORT QString safeFileName(const QString &untrusted);
+
+/**
+ * Writes a short description of c for debugging: its MIME type, its file name when it has
+ * one, and its number of parts, or "Content(null)".
+ */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const Content *c);
+/** As operator<<(QDebug, const Content *) for &c. */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const Content &c);
 
 } // namespace Quelm
 

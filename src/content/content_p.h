@@ -75,6 +75,18 @@ public:
     // Whether c is among the sub-contents.
     bool hasSubContent(const Content *c) const;
 
+    // Writing defaults: a multipart with parts gets a type and a boundary
+    // when it lacks them, and a body the caller set gets a transfer encoding
+    // chosen from its bytes when it has none or one its bytes do not fit.
+    static void prepareForWriting(Content *q);
+    // prepareForWriting(), then the head assembled when the header objects
+    // changed since it was last read or assembled (or there is none yet).
+    static void assembleIfChanged(Content *q);
+    // The transfer encoding that carries data safely: 7bit for ASCII text in
+    // short lines, quoted-printable for mostly ASCII text or long lines,
+    // base64 otherwise.
+    static Headers::contentEncoding chooseEncoding(QByteArrayView data);
+
     QByteArray head; // header lines with LF line ends
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
     QByteArray savedBody; // the body as read by a parse of a frozen node
@@ -87,6 +99,12 @@ public:
     bool frozen = false;
     bool enclosed = false; // an enclosed message, owned by its shared pointers
     bool bodyIsDecoded = true;
+    // The body was set by the caller (setBody(), fromUnicodeString()), not
+    // read: the writer may choose its transfer encoding.
+    bool bodyFromCaller = false;
+    // The head was read, set or assembled at least once; a node built from
+    // nothing has its head made when it is first written.
+    bool headIsSet = false;
     // Body, preamble and epilogue are bytes as read with CR LF line ends
     // (some or all); they are shown and written with LF line ends, and with
     // encodedContent(true) as read.

@@ -3,6 +3,7 @@
 
 #include "quelm_global.h"
 
+#include <QDebug>
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -66,6 +67,9 @@ private:
 
 /** A hash of the numbers of index, for QHash and QSet. */
 QUELM_EXPORT size_t qHash(const ContentIndex &index, size_t seed = 0);
+
+/** Writes the index for debugging, as ContentIndex("1.2"). */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const ContentIndex &index);
 
 } // namespace Quelm
 

@@ -223,6 +223,7 @@ void Content::parse()
     clearContents(true);
     d->unconvertedBody = QByteArray();
     d->headAtParse = d->head;
+    d->headIsSet = true;
 
     // The default type counts as read: a field that did not parse is
     // written back as it came, and a missing one is not added.

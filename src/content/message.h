@@ -114,6 +114,17 @@ public:
     /** "message/rfc822", the MIME type of a message enclosed in another. */
     static QString mimeType();
 
+    /**
+     * The text of the message's text/plain main body part (see mainBodyPart()), decoded;
+     * a message without a Content-Type counts as plain text. Null when there is none.
+     */
+    QString textBody() const;
+    /**
+     * The text of the message's text/html main body part, or of the HTML root of a
+     * multipart/related main body part, decoded; null when there is none.
+     */
+    QString htmlBody() const;
+
 protected:
     /**
      * Makes sure Date and From exist (created empty, so not written until
@@ -165,6 +176,14 @@ protected:
      */
     QByteArray assembleHeaders() override;
 };
+
+/**
+ * Writes a short description of m for debugging: its subject, its senders and recipients,
+ * its MIME type and its number of parts, or "Message(null)".
+ */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const Message *m);
+/** As operator<<(QDebug, const Message *) for &m. */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const Message &m);
 
 } // namespace Quelm
 

@@ -18,7 +18,9 @@ bool makeMailbox(const QByteArray &address, const QString &name, Types::Mailbox 
 {
     Types::AddrSpec addrSpec;
     if (!HeaderParsing::parseAngleOrBareAddress(address, addrSpec)) {
-        qCWarning(QUELM_LOG) << "stringToMailbox: Invalid address";
+        qCWarning(QUELM_LOG).nospace()
+            << "\"" << address.constData() << "\" is not an e-mail address (expected "
+            << "name@domain, optionally in angle brackets)";
         return false;
     }
     result.setName(name);
@@ -92,9 +94,9 @@ QByteArray MailboxList::as7BitString(bool withHeaderType) const
     return writeMailboxes(this, withHeaderType, d->mailboxList);
 }
 
-void MailboxList::fromUnicodeString(const QString &s)
+bool MailboxList::fromUnicodeString(const QString &s)
 {
-    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+    return takeValue(encodeRFC2047Sentence(s, rfc2047Charset()), s);
 }
 
 QString MailboxList::asUnicodeString() const
@@ -132,11 +134,13 @@ void MailboxList::addAddress(const Types::Mailbox &mailbox)
     d->mailboxList.append(mailbox);
 }
 
-void MailboxList::addAddress(const QByteArray &address, const QString &name)
+bool MailboxList::addAddress(const QByteArray &address, const QString &name)
 {
     Types::Mailbox mailbox;
-    if (makeMailbox(address, name, mailbox))
-        addAddress(mailbox);
+    if (!makeMailbox(address, name, mailbox))
+        return false;
+    addAddress(mailbox);
+    return true;
 }
 
 QList<QByteArray> MailboxList::addresses() const
@@ -186,9 +190,9 @@ QByteArray SingleMailbox::as7BitString(bool withHeaderType) const
     return rv;
 }
 
-void SingleMailbox::fromUnicodeString(const QString &s)
+bool SingleMailbox::fromUnicodeString(const QString &s)
 {
-    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+    return takeValue(encodeRFC2047Sentence(s, rfc2047Charset()), s);
 }
 
 QString SingleMailbox::asUnicodeString() const
@@ -264,9 +268,9 @@ QByteArray AddressList::as7BitString(bool withHeaderType) const
     return rv;
 }
 
-void AddressList::fromUnicodeString(const QString &s)
+bool AddressList::fromUnicodeString(const QString &s)
 {
-    from7BitString(encodeRFC2047Sentence(s, rfc2047Charset()));
+    return takeValue(encodeRFC2047Sentence(s, rfc2047Charset()), s);
 }
 
 QString AddressList::asUnicodeString() const
@@ -297,11 +301,13 @@ void AddressList::addAddress(const Types::Mailbox &mailbox)
     d->addressList.append(address);
 }
 
-void AddressList::addAddress(const QByteArray &address, const QString &name)
+bool AddressList::addAddress(const QByteArray &address, const QString &name)
 {
     Types::Mailbox mailbox;
-    if (makeMailbox(address, name, mailbox))
-        addAddress(mailbox);
+    if (!makeMailbox(address, name, mailbox))
+        return false;
+    addAddress(mailbox);
+    return true;
 }
 
 QList<QByteArray> AddressList::addresses() const

@@ -29,8 +29,11 @@ public:
     ~MailboxList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    /** Encodes the non-ASCII runs of s and reads the result as an address list. */
-    void fromUnicodeString(const QString &s) override;
+    /**
+     * Encodes the non-ASCII runs of s and reads the result as an address list; false, with
+     * the old list kept, when s is not one.
+     */
+    bool fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
@@ -39,9 +42,10 @@ public:
     void addAddress(const Types::Mailbox &mailbox);
     /**
      * Appends a mailbox named name when address reads as an angle address
-     * or a bare address; otherwise logs a warning and appends nothing.
+     * or a bare address and returns true; otherwise logs a warning naming
+     * the address, appends nothing and returns false.
      */
-    void addAddress(const QByteArray &address, const QString &name = QString());
+    bool addAddress(const QByteArray &address, const QString &name = QString());
     /** The address of each mailbox in wire syntax. */
     QList<QByteArray> addresses() const;
     /** The display name of each mailbox, or its address when it has none. */
@@ -74,7 +78,8 @@ public:
     ~SingleMailbox() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s) override;
+    /** Reads s as one mailbox; false, with the old one kept, when it is not one. */
+    bool fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     /** True when the mailbox has neither a name nor an address. */
     bool isEmpty() const override;
@@ -112,7 +117,8 @@ public:
     ~AddressList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s) override;
+    /** Reads s as an address list; false, with the old list kept, when it is not one. */
+    bool fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     /** True when there are no entries; an empty group is an entry. */
     bool isEmpty() const override;
@@ -121,7 +127,7 @@ public:
     /** Appends the mailbox as an entry of its own. */
     void addAddress(const Types::Mailbox &mailbox);
     /** As MailboxList::addAddress(), the mailbox becoming an entry of its own. */
-    void addAddress(const QByteArray &address, const QString &name = QString());
+    bool addAddress(const QByteArray &address, const QString &name = QString());
     /** The address of every mailbox of every entry. */
     QList<QByteArray> addresses() const;
     /** The display name of every mailbox of every entry, or its address when it has none. */

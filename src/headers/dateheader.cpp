@@ -39,9 +39,14 @@ bool Date::parse(const char *&cursor, const char *end, bool isCRLF)
 {
     Q_D(Date);
     const char *start = cursor;
-    if (HeaderParsing::parseDateTime(cursor, end, d->dateTime, isCRLF))
+    QDateTime dateTime;
+    if (HeaderParsing::parseDateTime(cursor, end, dateTime, isCRLF)
+        || HeaderParsing::parseNumericDateTime(start, end, dateTime, isCRLF)) {
+        d->dateTime = dateTime;
         return true;
-    return HeaderParsing::parseNumericDateTime(start, end, d->dateTime, isCRLF);
+    }
+    d->dateTime = QDateTime();
+    return false;
 }
 
 QDateTime Date::dateTime() const

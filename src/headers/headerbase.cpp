@@ -1,4 +1,5 @@
 #include "headerbase_p.h"
+#include "logging_p.h"
 
 #include <QHash>
 
@@ -118,9 +119,28 @@ void Structured::from7BitString(QByteArrayView s)
     parse(cursor, s.data() + s.size(), false);
 }
 
-void Structured::fromUnicodeString(const QString &s)
+bool Structured::fromUnicodeString(const QString &s)
 {
-    from7BitString(s.toLatin1());
+    return takeValue(s.toLatin1(), s);
+}
+
+bool Structured::takeValue(QByteArrayView s, const QString &text)
+{
+    // What a failed parse leaves differs per class; the value written before
+    // reads back as the value there was.
+    Q_D(Structured);
+    const QByteArray previous = as7BitString(false);
+    const QByteArray previousCharset = d->encCS;
+    const char *cursor = s.data();
+    if (parse(cursor, s.data() + s.size(), false))
+        return true;
+    cursor = previous.constData();
+    parse(cursor, previous.constData() + previous.size(), false);
+    d->encCS = previousCharset;
+    qCWarning(QUELM_LOG).nospace().noquote()
+        << "The " << (*type() ? type() : "header") << " field cannot hold \"" << text
+        << "\": it does not follow the field's syntax";
+    return false;
 }
 
 QString Structured::asUnicodeString() const

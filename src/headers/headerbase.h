@@ -47,8 +47,12 @@ public:
     virtual void from7BitString(QByteArrayView s) = 0;
     /** The value in wire form; with withHeaderType it begins with typeIntro(). */
     virtual QByteArray as7BitString(bool withHeaderType = true) const = 0;
-    /** Replaces the value with s, as a user would type it; non-ASCII text is encoded on writing. */
-    virtual void fromUnicodeString(const QString &s) = 0;
+    /**
+     * Replaces the value with s, as a user would type it; non-ASCII text is encoded on
+     * writing. Returns whether the value was taken: a class with a syntax rejects text that
+     * does not follow it, keeping its previous value (and logs a warning naming the text).
+     */
+    virtual bool fromUnicodeString(const QString &s) = 0;
     /** The value as a user reads it: encoded words decoded, the syntax tidied. */
     virtual QString asUnicodeString() const = 0;
     /** Whether the header holds no value; an empty header is not written. */
@@ -97,8 +101,11 @@ public:
 
     /** Runs parse() over s (isCRLF false); the result is not reported. */
     void from7BitString(QByteArrayView s) override;
-    /** from7BitString() of s in Latin-1. */
-    void fromUnicodeString(const QString &s) override;
+    /**
+     * Reads s (in Latin-1) with parse(); when it is not valid, the previous value is kept,
+     * a warning names the text, and false is returned.
+     */
+    bool fromUnicodeString(const QString &s) override;
     /** as7BitString(false) read as Latin-1. */
     QString asUnicodeString() const override;
 
@@ -109,6 +116,14 @@ public:
      * by each class.
      */
     virtual bool parse(const char *&cursor, const char *end, bool isCRLF = false) = 0;
+
+protected:
+    /**
+     * Reads s with parse() as the value a caller gives: when it is not valid, the previous
+     * value is restored and a warning naming text (what the caller gave) is logged. Returns
+     * whether the value was taken.
+     */
+    bool takeValue(QByteArrayView s, const QString &text);
 
 protected:
     /** An empty header with private data of its own. */

@@ -139,8 +139,11 @@ QByteArray givenIdentifier(const QByteArray &id)
     });
     if (count != 1)
         result.clear();
-    if (result.isEmpty())
-        qCWarning(QUELM_LOG) << "Unable to parse address spec!";
+    if (result.isEmpty()) {
+        qCWarning(QUELM_LOG).nospace()
+            << "\"" << id.constData() << "\" is not a message identifier (expected one "
+            << "local@domain, optionally in angle brackets)";
+    }
     return result;
 }
 
@@ -292,12 +295,14 @@ QList<QByteArray> Ident::identifiers() const
     return d->msgIdList;
 }
 
-void Ident::appendIdentifier(const QByteArray &id)
+bool Ident::appendIdentifier(const QByteArray &id)
 {
     Q_D(Ident);
     const QByteArray given = givenIdentifier(id);
-    if (!given.isEmpty())
-        d->msgIdList.append(given);
+    if (given.isEmpty())
+        return false;
+    d->msgIdList.append(given);
+    return true;
 }
 
 void Ident::fromIdent(const Ident *other)
@@ -349,10 +354,11 @@ QByteArray SingleIdent::identifier() const
     return d->msgId;
 }
 
-void SingleIdent::setIdentifier(const QByteArray &id)
+bool SingleIdent::setIdentifier(const QByteArray &id)
 {
     Q_D(SingleIdent);
     d->msgId = givenIdentifier(id);
+    return !d->msgId.isEmpty();
 }
 
 } // namespace Generics
@@ -378,7 +384,8 @@ void MessageID::generate(const QByteArray &fqdn)
     const char *end = cursor + id.size();
     Types::AddrSpec addrSpec;
     if (!parseAngleAddr(cursor, end, addrSpec, false) || cursor != end) {
-        qCWarning(QUELM_LOG) << "Unable to parse address spec!";
+        qCWarning(QUELM_LOG).nospace()
+            << "Cannot make a message identifier for the domain \"" << fqdn.constData() << "\"";
         Q_D(MessageID);
         d->msgId.clear();
         return;

@@ -89,8 +89,11 @@ public:
 
     /** Each identifier as written, without angle brackets. */
     QList<QByteArray> identifiers() const;
-    /** Parses one identifier, with or without its angle brackets, and appends it. */
-    void appendIdentifier(const QByteArray &id);
+    /**
+     * Parses one identifier, with or without its angle brackets, and appends it; false (with
+     * a warning naming id) and nothing appended when id is not one identifier.
+     */
+    bool appendIdentifier(const QByteArray &id);
     /** Copies the identifiers and the RFC 2047 charset of other. */
     void fromIdent(const Ident *other);
 
@@ -124,8 +127,11 @@ public:
 
     /** The identifier without angle brackets; empty when there is none. */
     QByteArray identifier() const;
-    /** Parses one identifier, with or without its angle brackets. */
-    void setIdentifier(const QByteArray &id);
+    /**
+     * Parses one identifier, with or without its angle brackets; false (with a warning naming
+     * id, and the header left empty) when id is not one identifier.
+     */
+    bool setIdentifier(const QByteArray &id);
 
 protected:
     /** An empty header. */

@@ -1,6 +1,7 @@
 #include "mimeheaders.h"
 #include "mimeheaders_p.h"
 
+#include "charclasses_p.h"
 #include "logging_p.h"
 #include "parameters_p.h"
 #include "scanner_p.h"
@@ -246,10 +247,25 @@ QByteArray ContentType::mimeType() const
     return d->mimeType;
 }
 
-void ContentType::setMimeType(const QByteArray &mimeType)
+bool ContentType::setMimeType(const QByteArray &mimeType)
 {
     Q_D(ContentType);
+    const qsizetype slash = mimeType.indexOf('/');
+    const auto isToken = [](QByteArrayView part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](char c) {
+            return HeaderParsing::tokenChars.contains(uchar(c));
+        });
+    };
+    if (!mimeType.isEmpty()
+        && (slash < 0 || !isToken(QByteArrayView(mimeType).first(slash))
+            || !isToken(QByteArrayView(mimeType).sliced(slash + 1)))) {
+        qCWarning(QUELM_LOG).nospace()
+            << "\"" << mimeType.constData()
+            << "\" is not a MIME type (expected type/subtype, such as text/plain)";
+        return false;
+    }
     d->mimeType = mimeType;
+    return true;
 }
 
 QByteArray ContentType::mediaType() const
@@ -334,9 +350,23 @@ QByteArray ContentType::boundary() const
     return parameter("boundary").toLatin1();
 }
 
-void ContentType::setBoundary(const QByteArray &boundary)
+bool ContentType::setBoundary(const QByteArray &boundary)
 {
+    static constexpr HeaderParsing::CharClass boundaryChars
+        = HeaderParsing::charClassOf("0123456789abcdefghijklmnopqrstuvwxyz"
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ'()+_,-./:=? ");
+    const bool valid = !boundary.isEmpty() && boundary.size() <= 70 && !boundary.endsWith(' ')
+        && std::all_of(boundary.begin(), boundary.end(),
+                       [](char c) { return boundaryChars.contains(uchar(c)); });
+    if (!valid) {
+        qCWarning(QUELM_LOG).nospace()
+            << "\"" << boundary.constData()
+            << "\" is not a multipart boundary (1 to 70 letters, digits or '()+_,-./:=? "
+               "characters, not ending in a space)";
+        return false;
+    }
     setParameter(QByteArrayLiteral("boundary"), QString::fromLatin1(boundary));
+    return true;
 }
 
 QString ContentType::name() const

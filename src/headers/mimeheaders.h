@@ -104,8 +104,12 @@ public:
 
     /** The MIME type as read or set ("text/plain"); empty when unset. */
     QByteArray mimeType() const;
-    /** Stored as given: not lower-cased, not checked. */
-    void setMimeType(const QByteArray &mimeType);
+    /**
+     * Stores mimeType as given (not lower-cased) when it reads as "type/subtype", two tokens,
+     * or is empty (which clears the type); otherwise logs a warning naming it, keeps the old
+     * type and returns false.
+     */
+    bool setMimeType(const QByteArray &mimeType);
     /** The part before the first "/" (the whole type when there is none). */
     QByteArray mediaType() const;
     /** The part after the first "/"; null when there is none. */
@@ -136,8 +140,12 @@ public:
     void setCharset(const QByteArray &charset);
     /** The "boundary" parameter of a multipart type; empty when missing. */
     QByteArray boundary() const;
-    /** Sets the "boundary" parameter, unchecked. */
-    void setBoundary(const QByteArray &boundary);
+    /**
+     * Sets the "boundary" parameter when boundary is one that RFC 2046 allows (1 to 70 of
+     * its characters, not ending in a space); otherwise logs a warning naming it, keeps the
+     * old boundary and returns false.
+     */
+    bool setBoundary(const QByteArray &boundary);
     /** The "name" parameter, an old way to give a file name; null when missing. */
     QString name() const;
     /** Sets the "name" parameter. */

@@ -97,10 +97,12 @@ QByteArray Newsgroups::as7BitString(bool withHeaderType) const
     return (withHeaderType ? typeIntro() : QByteArray()) + d->groups.join(',');
 }
 
-void Newsgroups::fromUnicodeString(const QString &s)
+bool Newsgroups::fromUnicodeString(const QString &s)
 {
-    from7BitString(s.toUtf8());
+    if (!takeValue(s.toUtf8(), s))
+        return false;
     setRFC2047Charset(QByteArrayLiteral("UTF-8"));
+    return true;
 }
 
 QString Newsgroups::asUnicodeString() const

@@ -45,7 +45,7 @@ public:
     /** The names joined by "," without spaces. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     /** Reads the text as UTF-8. */
-    void fromUnicodeString(const QString &s) override;
+    bool fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
     /** Never fails. */

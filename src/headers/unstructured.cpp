@@ -41,10 +41,11 @@ QByteArray Unstructured::as7BitString(bool withHeaderType) const
     return result;
 }
 
-void Unstructured::fromUnicodeString(const QString &s)
+bool Unstructured::fromUnicodeString(const QString &s)
 {
     Q_D(Unstructured);
     d->decoded = s;
+    return true;
 }
 
 QString Unstructured::asUnicodeString() const

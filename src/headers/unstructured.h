@@ -27,7 +27,7 @@ public:
     void from7BitString(QByteArrayView s) override;
     QByteArray as7BitString(bool withHeaderType = true) const override;
     /** Keeps s as the text; the RFC 2047 charset stays as it is. */
-    void fromUnicodeString(const QString &s) override;
+    bool fromUnicodeString(const QString &s) override;
     QString asUnicodeString() const override;
     bool isEmpty() const override;
 

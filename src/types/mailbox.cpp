@@ -154,14 +154,17 @@ void Mailbox::setAddress(const AddrSpec &addr)
     d->addrSpec.domain = addr.domain;
 }
 
-void Mailbox::setAddress(const QByteArray &addr)
+bool Mailbox::setAddress(const QByteArray &addr)
 {
     AddrSpec addrSpec;
     if (!HeaderParsing::parseAngleOrBareAddress(addr, addrSpec)) {
-        qCWarning(QUELM_LOG) << "Mailbox: Invalid address";
-        return;
+        qCWarning(QUELM_LOG).nospace()
+            << "\"" << addr.constData()
+            << "\" is not an e-mail address (expected name@domain, optionally in angle brackets)";
+        return false;
     }
     setAddress(addrSpec);
+    return true;
 }
 
 QByteArray Mailbox::address() const

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDebug>
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -79,9 +80,9 @@ public:
     void setAddress(const AddrSpec &addr);
     /**
      * Reads addr as an angle address or else as a bare address; logs a
-     * warning and keeps the old address when it is neither.
+     * warning, keeps the old address and returns false when it is neither.
      */
-    void setAddress(const QByteArray &addr);
+    bool setAddress(const QByteArray &addr);
     /**
      * The address in wire syntax, in UTF-8 when it is not ASCII; empty when
      * there is none.
@@ -125,6 +126,9 @@ struct Address
     QString displayName; ///< the group's name; empty for a single mailbox
     QList<Mailbox> mailboxList; ///< the group's members, or the one mailbox
 };
+
+/** Writes the mailbox for debugging, as Mailbox("Name <local@domain>"). */
+QUELM_EXPORT QDebug operator<<(QDebug debug, const Mailbox &mailbox);
 
 } // namespace Types
 } // namespace Quelm

@@ -27,7 +27,11 @@ public:
     {
         return (withHeaderType ? typeIntro() : QByteArray()) + value;
     }
-    void fromUnicodeString(const QString &s) override { value = s.toLatin1(); }
+    bool fromUnicodeString(const QString &s) override
+    {
+        value = s.toLatin1();
+        return true;
+    }
     QString asUnicodeString() const override { return QString::fromLatin1(value); }
     bool isEmpty() const override { return value.isEmpty(); }
     const char *type() const override { return Name; }

@@ -294,7 +294,9 @@ void tst_Message::newsArticleAssembly()
     part.appendContent(inner);
     part.assemble();
     QCOMPARE(inner->head(), QByteArray("MIME-Version: 1.0\n"));
-    QCOMPARE(part.head(), QByteArray());
+    // A node with parts and no type is written as a multipart.
+    QVERIFY(part.contentType()->isMultipart());
+    QVERIFY(!part.contentType()->boundary().isEmpty());
 }
 
 void tst_Message::mainBodyPart_data()

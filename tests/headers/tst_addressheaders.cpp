@@ -64,6 +64,8 @@ private Q_SLOTS:
     void addAddress_data();
     void addAddress();
     void fromUnicodeString();
+    void rejectedValueKeepsOld_data();
+    void rejectedValueKeepsOld();
     void charset();
     void mailCopiesTo_data();
     void mailCopiesTo();
@@ -271,11 +273,14 @@ void tst_AddressHeaders::addAddress()
     from.addAddress(QByteArray("first@x"));
     to.addAddress(QByteArray("first@x"));
     if (!ok) {
-        QTest::ignoreMessage(QtWarningMsg, "stringToMailbox: Invalid address");
-        QTest::ignoreMessage(QtWarningMsg, "stringToMailbox: Invalid address");
+        // The warning names the text that was refused.
+        const QByteArray warning = "\"" + address
+            + "\" is not an e-mail address (expected name@domain, optionally in angle brackets)";
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
     }
-    from.addAddress(address, QStringLiteral("X \u202Ey"));
-    to.addAddress(address, QStringLiteral("X \u202Ey"));
+    QCOMPARE(from.addAddress(address, QStringLiteral("X \u202Ey")), ok);
+    QCOMPARE(to.addAddress(address, QStringLiteral("X \u202Ey")), ok);
     const QStringList expected
         = ok ? QStringList { "first@x", "X y <a@b>" } : QStringList { "first@x" };
     QCOMPARE(render(from.mailboxes()), expected);
@@ -299,6 +304,47 @@ void tst_AddressHeaders::fromUnicodeString()
     replyTo.fromUnicodeString(QStringLiteral("g: \u00e9@x;"));
     // A non-ASCII local part has no wire form; its encoded word is read as an atom.
     QCOMPARE(replyTo.addresses(), (QList<QByteArray> { "=?UTF-8?B?w6k=?=@x" }));
+}
+
+// A value that does not read is refused: false, the old value kept, and a
+// warning that names the field and the text.
+void tst_AddressHeaders::rejectedValueKeepsOld_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("bad");
+
+    QTest::newRow("To") << QByteArray("To") << QStringLiteral("a@x, b@x")
+                        << QStringLiteral("garbage <<<");
+    QTest::newRow("From") << QByteArray("From") << QStringLiteral("J\u00f6rg <j@x>")
+                          << QStringLiteral("<<<");
+    QTest::newRow("Sender") << QByteArray("Sender") << QStringLiteral("s@x")
+                            << QStringLiteral("a@x, b@x");
+    QTest::newRow("Date") << QByteArray("Date") << QStringLiteral("Tue, 1 Jul 2025 10:00:00 +0200")
+                          << QStringLiteral("next tuesday");
+    QTest::newRow("Message-ID") << QByteArray("Message-ID") << QStringLiteral("<a@b>")
+                                << QStringLiteral("not an id");
+    QTest::newRow("References") << QByteArray("References") << QStringLiteral("<a@b> <c@d>")
+                                << QStringLiteral("<a@b> <<");
+}
+
+void tst_AddressHeaders::rejectedValueKeepsOld()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QString, good);
+    QFETCH(QString, bad);
+
+    const std::unique_ptr<Base> header(createHeader(type));
+    QVERIFY(header);
+    QVERIFY(header->fromUnicodeString(good));
+    const QByteArray before = header->as7BitString();
+    QVERIFY(!before.isEmpty());
+    const QString warning = QStringLiteral("The %1 field cannot hold \"%2\": it does not follow "
+                                           "the field's syntax")
+                                .arg(QLatin1String(type), bad);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QVERIFY(!header->fromUnicodeString(bad));
+    QCOMPARE(header->as7BitString(), before);
 }
 
 void tst_AddressHeaders::charset()

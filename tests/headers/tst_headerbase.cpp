@@ -9,6 +9,7 @@
 #include "unstructured.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -345,8 +346,12 @@ void tst_HeaderBase::structuredFrom7BitString()
 void tst_HeaderBase::structuredUnicodeIsLatin1()
 {
     Letters h;
-    // U+00E9 is one Latin-1 byte, outside the letters the header accepts.
-    h.fromUnicodeString(QStringLiteral("ab\u00e9cd"));
+    // U+00E9 is one Latin-1 byte, outside the letters the header accepts:
+    // the value is refused and the old one kept.
+    QVERIFY(h.fromUnicodeString(QStringLiteral("ab")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("cannot hold \"ab\u00e9cd\"")));
+    QVERIFY(!h.fromUnicodeString(QStringLiteral("ab\u00e9cd")));
     QCOMPARE(h.d()->letters, QByteArray("ab"));
     h.d()->letters = "x\xe9y";
     QCOMPARE(h.asUnicodeString(), QStringLiteral("x\u00e9y"));

@@ -41,7 +41,13 @@ template<typename T> std::unique_ptr<T> parsed(const QByteArray &value, bool *ok
     return header;
 }
 
-const QString unableToParse = QStringLiteral("Unable to parse address spec!");
+// The warning for an identifier that does not read: it names the text.
+QString notAnIdentifier(const char *id)
+{
+    return QStringLiteral("\"%1\" is not a message identifier (expected one local@domain, "
+                          "optionally in angle brackets)")
+        .arg(QLatin1String(id));
+}
 
 } // namespace
 
@@ -236,9 +242,10 @@ void tst_IdentHeaders::appendIdentifier()
     QFETCH(QList<QByteArray>, ids);
 
     InReplyTo header;
-    header.appendIdentifier(id);
+    QCOMPARE(header.appendIdentifier(id), !ids.isEmpty());
     QCOMPARE(header.identifiers(), ids);
-    QCOMPARE(takeMessages(), ids.isEmpty() ? QStringList { unableToParse } : QStringList());
+    QCOMPARE(takeMessages(),
+             ids.isEmpty() ? QStringList { notAnIdentifier(id.constData()) } : QStringList());
 
     // Appending keeps what is there.
     header.appendIdentifier("x@y");
@@ -311,15 +318,15 @@ void tst_IdentHeaders::identifierCache()
     QCOMPARE(header.identifier(), QByteArray("first@a"));
     header.from7BitString("<second@a>");
     QCOMPARE(header.identifier(), QByteArray("second@a"));
-    header.setIdentifier("third@a");
+    QVERIFY(header.setIdentifier("third@a"));
     QCOMPARE(header.identifier(), QByteArray("third@a"));
     QCOMPARE(header.as7BitString(true), QByteArray("Message-ID: <third@a>"));
 
     // A failed set leaves the header empty, not with the old value.
-    header.setIdentifier("not an identifier");
+    QVERIFY(!header.setIdentifier("not an identifier"));
     QVERIFY(header.isEmpty());
     QCOMPARE(header.identifier(), QByteArray());
-    QCOMPARE(takeMessages(), QStringList { unableToParse });
+    QCOMPARE(takeMessages(), QStringList { notAnIdentifier("not an identifier") });
 }
 
 void tst_IdentHeaders::contentID_data()
@@ -373,7 +380,9 @@ void tst_IdentHeaders::generate()
 
     header.generate(QByteArray());
     QVERIFY(header.isEmpty());
-    QCOMPARE(takeMessages(), QStringList { unableToParse });
+    QCOMPARE(
+        takeMessages(),
+        QStringList { QStringLiteral("Cannot make a message identifier for the domain \"\"") });
 }
 
 void tst_IdentHeaders::emptyHeadersWriteNothing()

@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Quelm;
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void partialParameters();
     void writeValues_data();
     void writeValues();
+    void refusedMimeTypeAndBoundary_data();
+    void refusedMimeTypeAndBoundary();
     void writeLongValues_data();
     void writeLongValues();
     void parsedCharsetIsKept();
@@ -228,14 +231,10 @@ void tst_MimeHeaders::mediaAndSubtype_data()
                                 << QByteArray("plain") << true << true;
     QTest::newRow("case ignored") << QByteArray("TEXT/PLAIN") << QByteArray("TEXT")
                                   << QByteArray("PLAIN") << true << true;
-    QTest::newRow("bare media type")
-        << QByteArray("text") << QByteArray("text") << QByteArray() << true << false;
     QTest::newRow("textual/x") << QByteArray("textual/x") << QByteArray("textual")
                                << QByteArray("x") << false << false;
     QTest::newRow("text/plainer") << QByteArray("text/plainer") << QByteArray("text")
                                   << QByteArray("plainer") << true << false;
-    QTest::newRow("second slash") << QByteArray("a/b/plain") << QByteArray("a")
-                                  << QByteArray("b/plain") << false << false;
 }
 
 void tst_MimeHeaders::mediaAndSubtype()
@@ -247,7 +246,7 @@ void tst_MimeHeaders::mediaAndSubtype()
     QFETCH(bool, isPlain);
 
     ContentType header;
-    header.setMimeType(mimeType);
+    QVERIFY(header.setMimeType(mimeType));
     QCOMPARE(header.mediaType(), media);
     QCOMPARE(header.subType(), sub);
     QCOMPARE(header.subType().isNull(), !mimeType.contains('/'));
@@ -353,6 +352,59 @@ void tst_MimeHeaders::writeValues()
     ContentType reread;
     reread.from7BitString(written);
     QCOMPARE(reread.parameter("p"), value);
+}
+
+void tst_MimeHeaders::refusedMimeTypeAndBoundary_data()
+{
+    QTest::addColumn<bool>("isBoundary");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("type") << false << QByteArray("Text/HTML") << true;
+    QTest::newRow("type with dots and plus")
+        << false << QByteArray("application/vnd.a+xml") << true;
+    QTest::newRow("no subtype") << false << QByteArray("text") << false;
+    QTest::newRow("second slash") << false << QByteArray("a/b/plain") << false;
+    QTest::newRow("empty clears") << false << QByteArray() << true;
+    QTest::newRow("empty subtype") << false << QByteArray("text/") << false;
+    QTest::newRow("parameter in type") << false << QByteArray("text/plain; charset=x") << false;
+    QTest::newRow("line break in type") << false << QByteArray("text/plain\nBcc: x") << false;
+    QTest::newRow("boundary") << true << QByteArray("=_a'()+_,-./:=? b") << true;
+    QTest::newRow("boundary of 70") << true << QByteArray(70, 'b') << true;
+    QTest::newRow("boundary of 71") << true << QByteArray(71, 'b') << false;
+    QTest::newRow("empty boundary") << true << QByteArray() << false;
+    QTest::newRow("boundary ends in space") << true << QByteArray("ab ") << false;
+    QTest::newRow("quote in boundary") << true << QByteArray("a\"b") << false;
+    QTest::newRow("line break in boundary") << true << QByteArray("a\r\nb") << false;
+}
+
+// The setters take only what a reader can read back; anything else is
+// refused with a warning that names it, and the old value stays.
+void tst_MimeHeaders::refusedMimeTypeAndBoundary()
+{
+    QFETCH(bool, isBoundary);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, ok);
+
+    ContentType header;
+    header.from7BitString("multipart/mixed; boundary=old");
+    if (!ok) {
+        const QByteArray start = "\"" + value + "\" is not a ";
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QLatin1String("^")
+                               + QRegularExpression::escape(QString::fromLatin1(start))));
+    }
+    if (isBoundary) {
+        QCOMPARE(header.setBoundary(value), ok);
+        QCOMPARE(header.boundary(), ok ? value : QByteArray("old"));
+        ContentType reread;
+        reread.from7BitString(header.as7BitString(false));
+        QCOMPARE(reread.boundary(), header.boundary());
+    } else {
+        QCOMPARE(header.setMimeType(value), ok);
+        QCOMPARE(header.mimeType(), ok ? value : QByteArray("multipart/mixed"));
+    }
 }
 
 void tst_MimeHeaders::writeLongValues_data()

@@ -261,9 +261,12 @@ void tst_Mailbox::setAddressFromBytes()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, address);
     Mailbox m = mailbox(QString(), QStringLiteral("old"), QStringLiteral("host"));
-    if (address.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, "Mailbox: Invalid address");
-    m.setAddress(input);
+    if (address.isEmpty()) {
+        const QByteArray warning = "\"" + input
+            + "\" is not an e-mail address (expected name@domain, optionally in angle brackets)";
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    }
+    QCOMPARE(m.setAddress(input), !address.isEmpty());
     QCOMPARE(m.address(), address.isEmpty() ? QByteArray("old@host") : address);
 }
 
