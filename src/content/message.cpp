@@ -45,7 +45,7 @@ QByteArray Message::assembleHeaders()
 {
     // A message read inside another (a forwarded one) gets no field it did
     // not have until it is changed: it is written back as read.
-    const ContentPrivate *d = ContentPrivate::get(this);
+    ContentPrivate *d = ContentPrivate::get(this);
     if (d->enclosed && !d->headers.isChanged())
         return Content::assembleHeaders();
     // Fields that are there as read are not made into objects for this.
