@@ -28,6 +28,8 @@ void addTextChild(Content *q, const QByteArray &text)
     Content *child = addConvertedChild(q, "text/plain");
     child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     child->setBody(text);
+    // The text as read: written as it is, not given a new encoding.
+    ContentPrivate::get(child)->bodyFromCaller = false;
 }
 
 Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &fileName)
