@@ -587,7 +587,7 @@ void ContentPrivate::assembleIfChanged(Content *q)
     if (d->frozen)
         return;
     prepareForWriting(q);
-    if ((!d->headIsSet && d->head.isEmpty()) || d->headers.isChanged()) {
+    if ((!d->headIsSet && d->head.isEmpty()) || d->headers.hasChanges()) {
         d->head = q->assembleHeaders();
         d->headIsSet = true;
     }

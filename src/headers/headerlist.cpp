@@ -294,6 +294,28 @@ bool HeaderList::isChanged()
     return false;
 }
 
+bool HeaderList::hasChanges() const
+{
+    if (m_removed)
+        return true;
+    for (const Field &f : m_fields) {
+        bool unchanged = true;
+        if (const Made *m = f.made.load(std::memory_order_acquire)) {
+            if (m->known) {
+                unchanged = m->object->as7BitString(true) == m->asRead;
+            } else if (m->fromBytes && f.begin >= 0) {
+                const std::unique_ptr<Headers::Base> asRead(makeObject(f));
+                unchanged = m->object->as7BitString(true) == asRead->as7BitString(true);
+            } else {
+                unchanged = false;
+            }
+        }
+        if (f.implicit ? !unchanged : (f.begin < 0 || !unchanged))
+            return true;
+    }
+    return false;
+}
+
 // Header objects for callers that walk a block themselves.
 
 Headers::Base *headerAt(qsizetype size, const char *data, qsizetype start, qsizetype &end)

@@ -57,6 +57,9 @@ public:
     QByteArray assemble();
     // Whether assemble() would write anything but the fields as read.
     bool isChanged();
+    // The same answer, caching nothing: several threads may ask at once, as
+    // they may write a tree they only read.
+    bool hasChanges() const;
 
     // While set, an object made from its bytes notes its wire form at once,
     // as a node's parse does for the fields it reads itself; otherwise the
