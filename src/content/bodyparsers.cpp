@@ -165,31 +165,24 @@ int mayHoldEncodedFiles(QByteArrayView body)
     const char *const data = body.data();
     const qsizetype size = body.size();
     int kinds = 0;
-    // One search for "begin ", which both kinds of begin line hold: "begin"
-    // with three digits, or "=ybegin" at a line start.
-    for (qsizetype pos = 0; pos + 6 <= size;) {
-        const void *hit = memmem(data + pos, size_t(size - pos), "begin ", 6);
-        if (!hit)
-            break;
-        pos = static_cast<const char *>(hit) - data;
-        if (pos + 9 <= size && isDigit(data[pos + 6]) && isDigit(data[pos + 7])
-            && isDigit(data[pos + 8]))
-            kinds |= MayHoldUuencode;
-        if (pos >= 2 && data[pos - 2] == '=' && data[pos - 1] == 'y')
-            kinds |= MayHoldYenc;
-        if (kinds == (MayHoldUuencode | MayHoldYenc))
-            return kinds;
-        pos += 6;
-    }
-    if (kinds & MayHoldUuencode)
-        return kinds;
-    // A piece of a split file without its begin line opens with M-lines.
+    // One pass over the line starts: the scanners take a file only from a
+    // begin line at a line start ("begin" and three digits, or "=ybegin"), or
+    // a piece of a split file from text that opens with M-lines.
     int lines = 0;
     int mLines = 0;
-    for (qsizetype start = 0; start < size && lines - mLines <= 10; ++lines) {
-        if (data[start] == 'M' && ++mLines >= 15)
-            return kinds | MayHoldUuencode;
-        const void *lf = std::memchr(data + start, '\n', size_t(size - start));
+    for (qsizetype start = 0; start < size; ++lines) {
+        const char *line = data + start;
+        const qsizetype left = size - start;
+        if (line[0] == 'b' && left >= 9 && std::memcmp(line, "begin ", 6) == 0 && isDigit(line[6])
+            && isDigit(line[7]) && isDigit(line[8]))
+            kinds |= MayHoldUuencode;
+        else if (line[0] == '=' && left >= 8 && std::memcmp(line, "=ybegin ", 8) == 0)
+            kinds |= MayHoldYenc;
+        else if (line[0] == 'M' && lines - mLines <= 10 && ++mLines >= 15)
+            kinds |= MayHoldUuencode;
+        if (kinds == (MayHoldUuencode | MayHoldYenc))
+            break;
+        const void *lf = std::memchr(line, '\n', size_t(left));
         if (!lf)
             break;
         start = static_cast<const char *>(lf) - data + 1;
@@ -486,9 +479,24 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
     qsizetype onLine = 0;
     bool atLineStart = true;
     qsizetype endLine = -1;
+    const uchar *const data = reinterpret_cast<const uchar *>(s.constData());
+    const auto isPlain = [](uchar c) { return c != '\n' && c != '=' && c != '\r'; };
     for (qsizetype i = dataStart; i < size;) {
-        const char c = s[i];
-        if (c == '\n') {
+        const char c = char(data[i]);
+        if (isPlain(data[i])) {
+            // A run of plain bytes in one tight loop; at most as many as
+            // the file still lacks, a further one ends the data as below.
+            const qsizetype limit = std::min(size, i + (expected - count));
+            qsizetype j = i;
+            for (; j < limit && isPlain(data[j]); ++j)
+                out[count + (j - i)] = char(data[j] - 42);
+            if (j == i)
+                break;
+            count += j - i;
+            onLine += j - i;
+            atLineStart = false;
+            i = j;
+        } else if (c == '\n') {
             onLine = 0;
             atLineStart = true;
             ++i;
@@ -505,16 +513,9 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
             i += 2;
             ++onLine;
             atLineStart = false;
-        } else if (c == '\r') {
+        } else { // CR
             if (onLine != lineLength && count != expected)
                 break;
-            ++i;
-        } else {
-            if (count == expected)
-                break;
-            out[count++] = char(uchar(c) - 42);
-            ++onLine;
-            atLineStart = false;
             ++i;
         }
     }
