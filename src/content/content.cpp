@@ -572,10 +572,18 @@ void ContentPrivate::prepareForWriting(Content *q)
     if ((cte && !cte->token().isEmpty())
         || (given != Headers::Encoding7Bit && given != Headers::Encoding8Bit))
         return;
+    const auto *ct = q->header<Headers::ContentType>();
+    const bool isText = !ct || ct->isEmpty() || ct->isText();
+    // An enclosed message may only be 7bit, 8bit or binary.
+    if (ct && ct->isMediatype("message"))
+        return;
     const QList<Headers::contentEncoding> usable = encodingsForData(d->body);
-    if (usable.contains(given) && (given == Headers::Encoding7Bit || cte))
+    if (isText && usable.contains(given) && (given == Headers::Encoding7Bit || cte))
         return; // 7bit text unlabelled, or 8-bit text the caller labelled 8bit
-    const Headers::contentEncoding chosen = chooseEncoding(d->body);
+    // Data other than text goes in base64: as lines, its line ends would be
+    // read back as CR LF by some readers and as LF by others.
+    const Headers::contentEncoding chosen
+        = isText ? chooseEncoding(d->body) : Headers::EncodingBase64;
     if (chosen == Headers::Encoding7Bit && !cte)
         return;
     q->header<Headers::ContentTransferEncoding>(true)->setEncoding(chosen);

@@ -375,12 +375,12 @@ QByteArray foldHeaderLine(const QByteArray &line)
 
     // Positions are indices into line; 0 stands for none (index 0 can never
     // be a break, as it precedes the colon). A break inserts an LF before a
-    // blank, which then begins the continuation line. Right after the colon
-    // is a break only when a blank stands there; an LF before any other byte
-    // would turn the rest of the value into a line of its own.
+    // blank, which then begins the continuation line. Never right after the
+    // colon: some readers keep the blank that would begin the value's first
+    // line (a Subject read as " text"), so the first line holds a word.
     qsizetype lineStart = 0;
-    qsizetype lastBlank = isBlank(data[colon + 1]) ? colon + 1 : 0;
-    qsizetype preferred = lastBlank;
+    qsizetype lastBlank = 0;
+    qsizetype preferred = 0;
     bool escaped = false;
     bool quoted = false;
     for (qsizetype i = colon + 1;; ++i) {
@@ -400,7 +400,7 @@ QByteArray foldHeaderLine(const QByteArray &line)
         if (c == '\n') {
             lastBlank = preferred = 0;
             lineStart = i + 1;
-        } else if (c == ' ' && !escaped && data[i - 1] != '\n' && i != lineStart
+        } else if (c == ' ' && i > colon + 1 && !escaped && data[i - 1] != '\n' && i != lineStart
                    && !isBlank(data[i - 1]) && i + 1 < size && !isBlank(data[i + 1])) {
             // Not the blank that begins the current continuation line, not
             // one of a run of blanks, which unfolding would shorten, and not

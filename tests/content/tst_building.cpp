@@ -268,19 +268,23 @@ void tst_Building::writingDefaults_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("type");
 
-    QTest::newRow("short ascii lines") << QByteArray("plain text\nof two lines\n") << QByteArray();
+    QTest::newRow("short ascii lines")
+        << QByteArray("plain text\nof two lines\n") << QByteArray() << QByteArray("text/plain");
     QTest::newRow("mostly ascii utf-8 text")
         << QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln, and a longer line of plain text\n")
                .toUtf8()
-        << QByteArray("quoted-printable");
+        << QByteArray("quoted-printable") << QByteArray("text/plain");
     QTest::newRow("2000-byte line") << QByteArray(2000, 'a') + '\n'
-                                    << QByteArray("quoted-printable");
+                                    << QByteArray("quoted-printable") << QByteArray("text/plain");
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
-                            << QByteArray("base64");
+                            << QByteArray("base64") << QByteArray("text/plain");
+    QTest::newRow("data other than text")
+        << QByteArray("%PDF-1.4\n%\n") << QByteArray("base64") << QByteArray("application/pdf");
     QTest::newRow("mostly non-ascii")
         << QString::fromUtf8("\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\n").toUtf8()
-        << QByteArray("base64");
+        << QByteArray("base64") << QByteArray("text/plain");
 }
 
 // A body set without a transfer encoding gets one its bytes fit; written,
@@ -289,9 +293,10 @@ void tst_Building::writingDefaults()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, type);
 
     Message m;
-    m.contentType(true)->setMimeType("application/x-test");
+    QVERIFY(m.contentType(true)->setMimeType(type));
     m.setBody(body);
     const QByteArray wire = m.encodedContent(true);
     for (const QByteArray &line : wire.split('\n'))
