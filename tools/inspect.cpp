@@ -71,11 +71,7 @@ bool parsePosition(const QString &text, Quelm::ContentIndex &index)
 // Content-Type name.
 QString fileNameOf(const Quelm::Content *c)
 {
-    if (const auto *cd = c->contentDisposition(); cd && !cd->filename().isEmpty())
-        return cd->filename();
-    if (const auto *ct = c->contentType())
-        return ct->name();
-    return QString();
+    return c->fileName();
 }
 
 QString mimeTypeOf(const Quelm::Content *c)

@@ -42,3 +42,9 @@ if(TARGET quelm)
     set_tests_properties(package_installed_tool PROPERTIES TIMEOUT 600 RESOURCE_LOCK quelm_install
         SKIP_REGULAR_EXPRESSION "translation check skipped")
 endif()
+
+# The consumer runs the README's example: the two must not drift apart.
+add_test(NAME readme_example
+    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+        -DMAIN=${CMAKE_CURRENT_LIST_DIR}/consumer/main.cpp
+        -P ${CMAKE_CURRENT_LIST_DIR}/check_readme.cmake)
