@@ -9,6 +9,8 @@
 #include "transferencoding_p.h"
 #include "unstructured.h"
 
+#include <QScopeGuard>
+
 #include <memory>
 
 namespace Quelm {
@@ -44,6 +46,7 @@ HeaderList::Field::Field(Field &&other) noexcept
     , rawWritable(other.rawWritable)
     , implicit(other.implicit)
     , cleanedName(std::move(other.cleanedName))
+    , strayBefore(std::move(other.strayBefore))
     , made(other.made.exchange(nullptr))
 {
 }
@@ -58,6 +61,7 @@ HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
     rawWritable = other.rawWritable;
     implicit = other.implicit;
     cleanedName = std::move(other.cleanedName);
+    strayBefore = std::move(other.strayBefore);
     delete made.exchange(other.made.exchange(nullptr));
     return *this;
 }
@@ -71,6 +75,7 @@ void HeaderList::clear()
 {
     m_fields.clear();
     m_head.clear();
+    m_strayTail.clear();
     m_removed = false;
 }
 
@@ -99,12 +104,18 @@ void HeaderList::parse(const QByteArray &head)
     m_head = head;
     const qsizetype size = m_head.size();
     FieldSpan span;
-    for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);) {
+    qsizetype pos = 0;
+    for (; pos < size && nextField(size, m_head.constData(), pos, span);) {
         Field f;
         readField(f, pos);
+        // Lines before the field that belong to none (no colon) go with it.
+        if (f.begin > pos)
+            f.strayBefore = m_head.mid(pos, f.begin - pos);
         m_fields.push_back(std::move(f));
         pos = span.valueEnd + 1;
     }
+    if (pos < size)
+        m_strayTail = m_head.mid(pos);
 }
 
 QByteArrayView HeaderList::nameOf(const Field &f) const
@@ -192,7 +203,15 @@ void HeaderList::removeAt(qsizetype i)
 {
     if (m_fields[size_t(i)].begin >= 0)
         m_removed = true;
+    // Lines that belong to no field stay where they stood.
+    QByteArray stray = std::move(m_fields[size_t(i)].strayBefore);
     m_fields.erase(m_fields.begin() + i);
+    if (!stray.isEmpty()) {
+        if (size_t(i) < m_fields.size())
+            m_fields[size_t(i)].strayBefore.prepend(stray);
+        else
+            m_strayTail.prepend(stray);
+    }
 }
 
 void HeaderList::append(Headers::Base *h)
@@ -245,8 +264,32 @@ QByteArray HeaderList::assemble()
     out.reserve(m_head.size() + 64);
     // Where each written field begins in out; -1 for one left out.
     std::vector<qsizetype> starts(m_fields.size(), -1);
+    // Lines of the head as read that belong to no field (no colon, as an
+    // mbox "From " line) are written where they stood, so nothing the sender
+    // wrote is lost; read again they are still no field.
+    const auto appendStray = [&out](QByteArray lines) {
+        if (lines.isEmpty())
+            return;
+        lines.replace('\r', ' ');
+        if (!lines.endsWith('\n'))
+            lines.append('\n');
+        out.append(lines);
+    };
+    // The lines after the last field read go after it, before added ones.
+    qsizetype lastRead = -1;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].begin >= 0)
+            lastRead = qsizetype(i);
+    }
+    if (lastRead < 0)
+        appendStray(m_strayTail);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
+        appendStray(f.strayBefore);
+        const auto tailAfter = qScopeGuard([&] {
+            if (qsizetype(i) == lastRead)
+                appendStray(m_strayTail);
+        });
         const bool unchanged = isUnchanged(f);
         if (f.implicit && unchanged)
             continue;

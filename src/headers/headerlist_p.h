@@ -92,6 +92,7 @@ private:
         bool rawWritable = true; // the bytes may be written as they are
         bool implicit = false;
         QByteArray cleanedName; // the name, when it had to be cleaned
+        QByteArray strayBefore; // lines before the field that belong to no field
         mutable std::atomic<Made *> made { nullptr };
 
         Field() = default;
@@ -108,6 +109,7 @@ private:
 
     QByteArray m_head;
     std::vector<Field> m_fields;
+    QByteArray m_strayTail; // lines after the last field that belong to no field
     bool m_removed = false; // a field read was removed
     bool m_noteWhenMade = false;
     QByteArray m_textCharset;

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void digestPartsDefaultToMessages();
     void sloppyHeads_data();
     void sloppyHeads();
+    void strayLinesWrittenWhereTheyStood();
     void multipart();
     void multipartWithoutBoundary_data();
     void multipartWithoutBoundary();
@@ -229,6 +230,22 @@ void tst_ContentParsing::sloppyHeads()
         from && !from->mailboxes().isEmpty() && from->mailboxes().front().hasName())
         QCOMPARE(from->mailboxes().front().name(), subject);
     QCOMPARE(c->body(), body);
+}
+
+void tst_ContentParsing::strayLinesWrittenWhereTheyStood()
+{
+    // Lines of a head that belong to no field survive a rebuilt head, also
+    // when the field after them is removed, and still are no field.
+    auto c = parsed("From andy@x.invalid\nX-A: a\nstray\nX-B: b\nX-C: c\ntail\n\nbody\n");
+    c->header<Headers::ContentType>(true)->setMimeType("text/html");
+    c->removeHeader("X-B");
+    c->assemble();
+    QCOMPARE(c->head(),
+             QByteArray("From andy@x.invalid\nX-A: a\nstray\nX-C: c\ntail\n"
+                        "Content-Type: text/html; charset=\"us-ascii\"\n"));
+    auto again = parsed(c->encodedContent());
+    QCOMPARE(again->headers().size(), 3);
+    QCOMPARE(again->body(), QByteArray("body\n"));
 }
 
 void tst_ContentParsing::multipart()
