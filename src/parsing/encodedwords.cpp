@@ -148,10 +148,17 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         };
         return addressHeader && blank(i) && (blank(i - 1) || blank(i + 1) || i + 1 == text.size());
     };
+    // A word too long for any line (998 bytes) cannot be folded; as encoded
+    // words it can.
+    constexpr qsizetype MaxPlainWord = 900;
     qsizetype first = -1;
     qsizetype last = -1;
+    qsizetype wordStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (needsEncoding(text.at(i).unicode()) || (first >= 0 && inBlankRun(i))) {
+        if (text.at(i) == u' ')
+            wordStart = i + 1;
+        if (needsEncoding(text.at(i).unicode()) || (first >= 0 && inBlankRun(i))
+            || i - wordStart >= MaxPlainWord) {
             if (first < 0)
                 first = i;
             last = i;

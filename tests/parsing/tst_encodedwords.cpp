@@ -336,6 +336,9 @@ void tst_EncodedWords::longTextSplitsIntoWords_data()
         << QStringLiteral("\u4e2d\u6587\u6807\u9898").repeated(20) << QByteArray("UTF-8");
     QTest::newRow("surrogate pairs")
         << QStringLiteral("x\U0001F600\U0001F389").repeated(15) << QByteArray("UTF-8");
+    QTest::newRow("ascii word too long for a line")
+        << QStringLiteral("see ") + QString(1500, QLatin1Char('x')) + QStringLiteral(" here")
+        << QByteArray("UTF-8");
     QTest::newRow("one long word, q")
         << QStringLiteral("\u00e9").repeated(100) << QByteArray("ISO-8859-15");
 }
@@ -359,8 +362,9 @@ void tst_EncodedWords::longTextSplitsIntoWords()
         // Readers drop the space between two encoded words only.
         if (i > 0 && !(isWord && previousWasWord))
             joined += QLatin1Char(' ');
+        // No word, encoded or not, is too long to fold.
+        QVERIFY2(token.size() <= 75, token.constData());
         if (isWord) {
-            QVERIFY2(token.size() <= 75, token.constData());
             const char *cursor = token.constData() + 1;
             QString decoded;
             QVERIFY(
