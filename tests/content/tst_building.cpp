@@ -208,6 +208,15 @@ void tst_Building::forwardedMessageIsWrittenAsRead()
     const auto back = reparsed(m.encodedContent(true));
     QCOMPARE(shape(back.data()),
              QStringLiteral("multipart/mixed(text/plain,message/rfc822[text/plain])"));
+
+    // Read with CR LF and written with CR LF, the signed bytes stay the same.
+    QByteArray crlf = original;
+    crlf.replace("\n", "\r\n");
+    Message outer;
+    outer.addTextPart(QStringLiteral("Here it is."));
+    QVERIFY(outer.addMessagePart(reparsed(crlf)));
+    outer.assemble();
+    QVERIFY2(outer.encodedContent(true).contains(crlf), outer.encodedContent(true).constData());
 }
 
 void tst_Building::addMessagePartRefusesTreesAndCycles()
