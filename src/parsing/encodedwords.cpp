@@ -8,6 +8,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -89,11 +90,9 @@ namespace {
 // RFC 2047 allows an encoded word of at most 75 characters.
 constexpr qsizetype MaxEncodedWordLength = 75;
 
-// The encoded length of bytes in the word's encoding.
-qsizetype encodedLength(QByteArrayView bytes, bool useQ)
+// The Q-encoded length of bytes.
+qsizetype qEncodedLength(QByteArrayView bytes)
 {
-    if (!useQ)
-        return (bytes.size() + 2) / 3 * 4;
     qsizetype n = 0;
     for (const char c : bytes)
         n += isQSafe(uchar(c)) || c == ' ' ? 1 : 3;
@@ -178,11 +177,17 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
     const QStringView stretch = text.sliced(start, stop - start);
     const bool useQ = usedCharset.contains("8859-");
 
+    // One converter for the whole text, reset before each piece so that a
+    // charset with shift states starts every piece afresh: making a
+    // converter per character costs more than the rest of the encoding.
+    QStringEncoder pieceEncoder;
+    if (!utf8)
+        pieceEncoder = QStringEncoder(usedCharset.constData());
     const auto toBytes = [&](QStringView s) {
         if (utf8)
             return s.toUtf8();
-        QStringEncoder e(usedCharset.constData());
-        return QByteArray(e.encode(s));
+        pieceEncoder.resetState();
+        return QByteArray(pieceEncoder.encode(s));
     };
 
     QByteArray out;
@@ -194,28 +199,74 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
     // drop between encoded words. Each word holds at least one character,
     // so even an overlong charset name makes progress.
     const qsizetype budget = MaxEncodedWordLength - 7 - usedCharset.size();
-    QByteArray measured;
-    qsizetype i = 0;
-    while (i < stretch.size()) {
-        const qsizetype wordStart = i;
-        measured.clear();
-        while (i < stretch.size()) {
-            const qsizetype n = stretch.at(i).isHighSurrogate() && i + 1 < stretch.size()
-                    && stretch.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
-            const QByteArray ch = toBytes(stretch.sliced(i, n));
-            if (i > wordStart && encodedLength(QByteArray(measured + ch), useQ) > budget)
-                break;
-            measured += ch;
-            i += n;
-        }
+    const auto wordLength = [useQ](qsizetype bytes, qsizetype qLength) {
+        return useQ ? qLength : (bytes + 2) / 3 * 4;
+    };
+    const auto separate = [&] {
         if (out.size() > start)
             out.append(' ');
-        // Encoded as a whole, so that a charset with shift states gets its
-        // escapes once per word.
-        appendWord(out, usedCharset, useQ,
-                   utf8 ? measured : toBytes(stretch.sliced(wordStart, i - wordStart)));
+    };
+
+    // Where every character is its own bytes in the encoded stretch (UTF-8,
+    // or one byte per character), the stretch is encoded once and cut.
+    const QByteArray whole = toBytes(stretch);
+    if (utf8 || whole.size() == stretch.size()) {
+        const auto charLength = [&](qsizetype at) -> qsizetype {
+            if (!utf8)
+                return 1;
+            qsizetype n = 1;
+            while (at + n < whole.size() && (uchar(whole.at(at + n)) & 0xC0) == 0x80)
+                ++n;
+            return n;
+        };
+        qsizetype at = 0;
+        while (at < whole.size()) {
+            const qsizetype wordStart = at;
+            qsizetype qLength = 0;
+            while (at < whole.size()) {
+                const qsizetype n = charLength(at);
+                const qsizetype chQLength = useQ ? qEncodedLength(whole.sliced(at, n)) : 0;
+                if (at > wordStart && wordLength(at - wordStart + n, qLength + chQLength) > budget)
+                    break;
+                qLength += chQLength;
+                at += n;
+            }
+            separate();
+            appendWord(out, usedCharset, useQ,
+                       QByteArrayView(whole).sliced(wordStart, at - wordStart));
+        }
+    } else {
+        // A charset with shift states or several bytes a character: each
+        // character measured on its own, each word encoded as a whole so
+        // that it gets its escapes once.
+        QVarLengthArray<char, 64> buffer;
+        qsizetype i = 0;
+        while (i < stretch.size()) {
+            const qsizetype wordStart = i;
+            qsizetype bytes = 0;
+            qsizetype qLength = 0;
+            while (i < stretch.size()) {
+                const qsizetype n = stretch.at(i).isHighSurrogate() && i + 1 < stretch.size()
+                        && stretch.at(i + 1).isLowSurrogate()
+                    ? 2
+                    : 1;
+                // Into a buffer on the stack: no allocation a character.
+                pieceEncoder.resetState();
+                buffer.resize(pieceEncoder.requiredSpace(n));
+                const QByteArrayView ch(
+                    buffer.data(),
+                    pieceEncoder.appendToBuffer(buffer.data(), stretch.sliced(i, n))
+                        - buffer.data());
+                const qsizetype chQLength = useQ ? qEncodedLength(ch) : 0;
+                if (i > wordStart && wordLength(bytes + ch.size(), qLength + chQLength) > budget)
+                    break;
+                bytes += ch.size();
+                qLength += chQLength;
+                i += n;
+            }
+            separate();
+            appendWord(out, usedCharset, useQ, toBytes(stretch.sliced(wordStart, i - wordStart)));
+        }
     }
     out.append(text.sliced(stop).toLatin1());
     return out;

@@ -341,6 +341,9 @@ void tst_EncodedWords::longTextSplitsIntoWords_data()
         << QByteArray("UTF-8");
     QTest::newRow("one long word, q")
         << QStringLiteral("\u00e9").repeated(100) << QByteArray("ISO-8859-15");
+    // Shift states: each character is measured on its own.
+    QTest::newRow("iso-2022-jp") << QStringLiteral("\u30c6\u30b9\u30c8 a").repeated(12)
+                                 << QByteArray("ISO-2022-JP");
 }
 
 // A long text becomes several words of at most 75 characters, each cut
