@@ -11,6 +11,8 @@
 
 #include <QDebugStateSaver>
 
+#include <utility>
+
 namespace Quelm {
 
 namespace {
@@ -47,7 +49,7 @@ QDebug operator<<(QDebug debug, const Content *c)
 
 QDebug operator<<(QDebug debug, const Content &c)
 {
-    return debug << &c;
+    return std::move(debug) << &c;
 }
 
 QDebug operator<<(QDebug debug, const Message *m)
@@ -70,7 +72,7 @@ QDebug operator<<(QDebug debug, const Message *m)
 
 QDebug operator<<(QDebug debug, const Message &m)
 {
-    return debug << &m;
+    return std::move(debug) << &m;
 }
 
 QDebug operator<<(QDebug debug, const ContentIndex &index)

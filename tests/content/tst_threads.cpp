@@ -91,6 +91,7 @@ void tst_Threads::constReadsOfOneMessage()
         QList<QStringList> seen(count);
         // Standard threads: their join is what a race detector sees.
         std::vector<std::thread> threads;
+        threads.reserve(count);
         for (int t = 0; t < count; ++t)
             threads.emplace_back([&shared, &seen, t] { seen[t] = readAll(shared); });
         for (std::thread &thread : threads)

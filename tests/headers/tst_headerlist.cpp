@@ -138,6 +138,7 @@ void tst_HeaderList::concurrentFirstAccess()
         list.parse(head);
         QList<QList<Headers::Base *>> seen(4);
         std::vector<std::thread> threads;
+        threads.reserve(4);
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&list, &seen, t] { seen[t] = list.objects(); });
         for (std::thread &thread : threads)
