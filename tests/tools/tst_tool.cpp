@@ -243,6 +243,13 @@ void tst_Tool::printedTextIsEscaped_data()
         << QByteArray("From: =?utf-8?q?=1B]0;owned=07=1B[2J?= <a@example.org>\n"
                       "Subject: hi\n\nbody\n")
         << QByteArray("From: \\x1b]0;owned\\x07\\x1b[2J <a@example.org>\n");
+    // What parsing tolerated is shown, the field name escaped.
+    QTest::newRow("tree: defect")
+        << "tree" << QByteArray("X-A: a\nstray\nX-\x1b[31m: =?x\n\nbody\n")
+        << QByteArray("  ! header-without-colon at 7\n  ! bad-encoded-word at 13 (X-\\x1b[31m)\n");
+    QTest::newRow("check: defect")
+        << "check" << QByteArray("X-A: a\nstray\n\nbody\n")
+        << QByteArray(": ok\n  tolerated in root: header-without-colon at 7\n");
     QTest::newRow("headers: forged line")
         << "headers" << QByteArray("Subject: =?utf-8?q?a=0D=0AX-Forged:_1?=\n\nbody\n")
         << QByteArray("Subject: a\\r\\nX-Forged: 1\n");
