@@ -202,6 +202,42 @@ bool ContentPrivate::convertYenc(Content *q)
     return true;
 }
 
+namespace {
+
+// The node's Content-Type after parsing, with the default filled in where
+// it is missing or empty; hadType tells whether the head had one. The
+// default type counts as read: a field that did not parse is written back as
+// it came, and a missing one is not added.
+Headers::ContentType *readContentType(Content *q, ContentPrivate *d, bool &hadType)
+{
+    hadType = q->header<Headers::ContentType>() != nullptr;
+    auto *ct = q->header<Headers::ContentType>(true);
+    // Raw 8-bit field text that is not UTF-8 is read in the charset the node
+    // names, if any (us-ascii says nothing about such bytes).
+    const QByteArray textCharset = ct->parameter("charset").toLatin1();
+    d->headers.setTextCharset(
+        textCharset.compare("us-ascii", Qt::CaseInsensitive) == 0 ? QByteArray() : textCharset);
+    if (ct->isEmpty()) {
+        // A part of a digest defaults to an enclosed message (RFC 2046
+        // 5.1.5); anything else to plain text, keeping a charset it names.
+        const Headers::ContentType *parentType = q->parent() ? q->parent()->contentType() : nullptr;
+        if (parentType && parentType->isMimeType("multipart/digest")) {
+            ct->setMimeType("message/rfc822");
+        } else {
+            ct->setMimeType("text/plain");
+            if (!ct->hasParameter("charset"))
+                ct->setCharset("us-ascii");
+        }
+        if (hadType)
+            d->headers.setUnchanged(ct);
+    }
+    if (!hadType)
+        d->headers.setImplicit(ct);
+    return ct;
+}
+
+} // namespace
+
 void Content::parse()
 {
     Q_D(Content);
@@ -227,31 +263,8 @@ void Content::parse()
     d->headAtParse = d->head;
     d->headIsSet = true;
 
-    // The default type counts as read: a field that did not parse is
-    // written back as it came, and a missing one is not added.
-    const bool hadType = header<Headers::ContentType>() != nullptr;
-    auto *ct = header<Headers::ContentType>(true);
-    // Raw 8-bit field text that is not UTF-8 is read in the charset the node
-    // names, if any (us-ascii says nothing about such bytes).
-    const QByteArray textCharset = ct->parameter("charset").toLatin1();
-    d->headers.setTextCharset(
-        textCharset.compare("us-ascii", Qt::CaseInsensitive) == 0 ? QByteArray() : textCharset);
-    if (ct->isEmpty()) {
-        // A part of a digest defaults to an enclosed message (RFC 2046
-        // 5.1.5); anything else to plain text, keeping a charset it names.
-        const Headers::ContentType *parentType = parent() ? parent()->contentType() : nullptr;
-        if (parentType && parentType->isMimeType("multipart/digest")) {
-            ct->setMimeType("message/rfc822");
-        } else {
-            ct->setMimeType("text/plain");
-            if (!ct->hasParameter("charset"))
-                ct->setCharset("us-ascii");
-        }
-        if (hadType)
-            d->headers.setUnchanged(ct);
-    }
-    if (!hadType)
-        d->headers.setImplicit(ct);
+    bool hadType = false;
+    Headers::ContentType *ct = readContentType(this, d, hadType);
 
     bool isText = ct->isMediatype("text");
     if (ct->isMediatype("multipart")) {
