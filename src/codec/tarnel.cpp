@@ -350,7 +350,7 @@ QString decodeRFC2047String(QByteArrayView text, QByteArray *usedCharset,
     qsizetype plainStart = 0;
     bool afterWord = false;
     qsizetype pos = 0;
-    while ((pos = text.indexOf("=?", pos)) >= 0) {
+    while ((pos = finders.open.find(pos)) >= 0) {
         EncodedWord word;
         const Codec *codec = nullptr;
         if (!readWord(text, pos + 2, finders, word) || !(codec = codecForWord(word))) {
