@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DQUELM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sample --target quelm
+# Everything an install needs (the library, its catalogs, the program).
+cmake --build build-sample
 build-sample/tools/quelm headers samples/simple.eml
 echo
 build-sample/tools/quelm tree samples/attachments.eml
