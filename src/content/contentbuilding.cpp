@@ -271,8 +271,8 @@ namespace {
 // a message whose main body part (down the first parts) is not of that type.
 const Content *firstBodyPart(const Message *m, const char *mimeType)
 {
-    ContentWalker walker(const_cast<Message *>(m));
-    while (Content *c = walker.next()) {
+    ContentWalker walker(m);
+    while (const Content *c = walker.next()) {
         const auto *ct = c->contentType();
         if (c->bodyIsMessage()) {
             walker.skipChildren(); // a forwarded message's text is not this one's
