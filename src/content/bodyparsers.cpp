@@ -173,13 +173,13 @@ int mayHoldEncodedFiles(QByteArrayView body)
     for (qsizetype start = 0; start < size; ++lines) {
         const char *line = data + start;
         const qsizetype left = size - start;
-        if (line[0] == 'b' && left >= 9 && std::memcmp(line, "begin ", 6) == 0 && isDigit(line[6])
-            && isDigit(line[7]) && isDigit(line[8]))
+        // The three kinds of line begin with different bytes: at most one test holds.
+        const bool beginLine = line[0] == 'b' && left >= 9 && std::memcmp(line, "begin ", 6) == 0
+            && isDigit(line[6]) && isDigit(line[7]) && isDigit(line[8]);
+        if (beginLine || (line[0] == 'M' && lines - mLines <= 10 && ++mLines >= 15))
             kinds |= MayHoldUuencode;
         else if (line[0] == '=' && left >= 8 && std::memcmp(line, "=ybegin ", 8) == 0)
             kinds |= MayHoldYenc;
-        else if (line[0] == 'M' && lines - mLines <= 10 && ++mLines >= 15)
-            kinds |= MayHoldUuencode;
         if (kinds == (MayHoldUuencode | MayHoldYenc))
             break;
         const void *lf = std::memchr(line, '\n', size_t(left));

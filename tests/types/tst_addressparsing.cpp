@@ -527,11 +527,11 @@ void tst_AddressParsing::longInputsScaleLinearly()
         ok = parseAddressList(cursor, cursor + input.size(), result, false);
         return timer.nsecsElapsed();
     };
-    // The best of three rounds each, interleaved, so that a busy machine
+    // The best of five rounds each, interleaved, so that a busy machine
     // slows both sizes alike.
     qint64 smallTime = std::numeric_limits<qint64>::max();
     qint64 bigTime = smallTime;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         smallTime = std::min(smallTime, timeOnce(small));
         bigTime = std::min(bigTime, timeOnce(big));
     }
