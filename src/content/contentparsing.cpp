@@ -287,13 +287,21 @@ void Content::parse()
         const int kinds = mayHoldEncodedFiles(d->body);
         if (!kinds)
             return;
-        // The scanners read LF line ends.
+        // The scanners read LF line ends. A body they take nothing from
+        // keeps the bytes and line ends it was read with: LF ends would turn
+        // a CR before a CR LF into one more line end when read again.
+        const QByteArray asRead = d->body;
+        const bool crlf = d->crlf;
         if (d->crlf && !ContentPrivate::isBinary(this)) {
             d->body = CRLFtoLF(d->body);
             d->crlf = false;
         }
-        if (!((kinds & MayHoldUuencode) && d->convertUuencoded(this)) && (kinds & MayHoldYenc))
-            d->convertYenc(this);
+        const bool converted = ((kinds & MayHoldUuencode) && d->convertUuencoded(this))
+            || ((kinds & MayHoldYenc) && d->convertYenc(this));
+        if (!converted) {
+            d->body = asRead;
+            d->crlf = crlf;
+        }
         return;
     }
     // Enclosed messages
