@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <new>
 #include <utility>
 
 namespace Quelm {
@@ -90,7 +91,15 @@ Content::~Content()
 void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
-    d->setEntity(s);
+    try {
+        d->setContentOutOfMemory = false;
+        d->setEntity(s);
+    } catch (const std::bad_alloc &) {
+        // Nothing of a huge input is kept; defects() tells why.
+        d->head = QByteArray();
+        d->body = QByteArray();
+        d->setContentOutOfMemory = true;
+    }
     d->bodyFromCaller = false;
     d->headIsSet = true;
     d->bodyState = ContentPrivate::BodyState::AsRead;

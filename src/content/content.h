@@ -58,6 +58,9 @@ struct QUELM_EXPORT ContentDefect
         /** A multipart or enclosed message nested deeper than the library
          *  reads; its body is kept as bytes. */
         NestingLimitReached,
+        /** Memory ran out: setContent() kept nothing of the bytes, or
+         *  parse() left the node without header objects and sub-contents. */
+        OutOfMemory,
     };
 
     /** What was tolerated. */
@@ -115,7 +118,8 @@ public:
 
     /**
      * Splits s into head and body at the first blank line. Header objects
-     * and children stay until parse().
+     * and children stay until parse(). When memory runs out, head and body
+     * are left empty and defects() reports ContentDefect::OutOfMemory.
      */
     void setContent(const QByteArray &s);
     /** The header block as read or last assembled, each field ending in LF. */
@@ -145,7 +149,8 @@ public:
      * enclosed message of a message/rfc822 body. Replaces what an earlier
      * parse made; a parsed node parses to the same tree again. Parts and
      * enclosed messages nested deeper than a fixed limit keep their bodies
-     * as read.
+     * as read. When memory runs out, the node is left without header objects
+     * and sub-contents, and defects() reports ContentDefect::OutOfMemory.
      */
     void parse();
 
@@ -428,6 +433,8 @@ protected:
     ContentPrivate *d_ptr;
 
 private:
+    void parseNode(); // parse() without the handling of a failed allocation
+
     Q_DECLARE_PRIVATE(Content)
     Q_DISABLE_COPY_MOVE(Content)
 };

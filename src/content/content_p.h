@@ -121,6 +121,9 @@ public:
     // What the last parse met in the body; head and field defects are found
     // when asked (defects()).
     QList<ContentDefect> bodyDefects;
+    // Memory ran out in the last setContent(), in the last parse().
+    bool setContentOutOfMemory = false;
+    bool parseOutOfMemory = false;
     void addBodyDefect(ContentDefect::Kind kind, qsizetype offset, const QByteArray &detail = {})
     {
         bodyDefects.append({ kind, entityOffset + offset, detail });

@@ -29,6 +29,8 @@ QByteArray ContentDefect::kindName(Kind kind)
         return QByteArrayLiteral("unparsable-field");
     case NestingLimitReached:
         return QByteArrayLiteral("nesting-limit-reached");
+    case OutOfMemory:
+        return QByteArrayLiteral("out-of-memory");
     }
     return QByteArray();
 }
@@ -55,6 +57,10 @@ QList<ContentDefect> Content::defects() const
 {
     const ContentPrivate *d = ContentPrivate::get(this);
     QList<ContentDefect> result;
+    if (d->setContentOutOfMemory || d->parseOutOfMemory) {
+        result.append({ ContentDefect::OutOfMemory, d->entityOffset, {} });
+        return result;
+    }
     if (d->headSplit == HeadSplit::NoHead)
         result.append({ ContentDefect::MissingHead, d->entityOffset, {} });
 

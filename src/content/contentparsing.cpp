@@ -7,6 +7,8 @@
 #include "tarnel_p.h"
 #include "transferencoding.h"
 
+#include <new>
+
 #include <QScopeGuard>
 
 namespace Quelm {
@@ -239,6 +241,22 @@ Headers::ContentType *readContentType(Content *q, ContentPrivate *d, bool &hadTy
 } // namespace
 
 void Content::parse()
+{
+    Q_D(Content);
+    // A huge input may exhaust memory anywhere below: the node is reported
+    // and left empty, and the process goes on.
+    try {
+        d->parseOutOfMemory = false;
+        parseNode();
+    } catch (const std::bad_alloc &) {
+        d->headers.clear();
+        d->bodyDefects.clear();
+        clearContents(true);
+        d->parseOutOfMemory = true;
+    }
+}
+
+void Content::parseNode()
 {
     Q_D(Content);
     d->restoreBodyForReparse(this);

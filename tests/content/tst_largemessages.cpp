@@ -19,6 +19,13 @@
 
 #include <memory>
 
+#include <csignal>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Quelm;
 
 namespace {
@@ -133,6 +140,8 @@ class tst_LargeMessages : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void outOfMemoryReported_data();
+    void outOfMemoryReported();
     void manyParts();
     void manyHeaderFields();
     void longHeaderLine_data();
@@ -406,6 +415,81 @@ void tst_LargeMessages::deepLeafWrittenOnce()
     // Copying the leaf once per level takes ten to a hundred times as long.
     QVERIFY2(deepTime < 4 * flatTime,
              qPrintable(QStringLiteral("%1 ns flat, %2 ns deep").arg(flatTime).arg(deepTime)));
+}
+
+void tst_LargeMessages::outOfMemoryReported_data()
+{
+    QTest::addColumn<bool>("hugeHead");
+    QTest::newRow("head: setContent") << true;
+    QTest::newRow("uuencoded body: parse") << false;
+}
+
+// Memory that runs out while a huge input is read is reported as a defect,
+// the node left empty; the process goes on (it was ended by std::bad_alloc).
+// Run in a child process whose address space is capped a little above what
+// it uses before the input is read.
+void tst_LargeMessages::outOfMemoryReported()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the cap leaves");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer needs more address space than the cap leaves");
+#endif
+#endif
+    QFETCH(bool, hugeHead);
+    constexpr qsizetype size = 256 * megabyte;
+    QByteArray input;
+    if (hugeHead) {
+        // A CR LF head is turned into LF lines: a copy of its size.
+        input = "X-Big: " + QByteArray(size, 'x') + "\r\n\r\nbody\r\n";
+    } else {
+        const QByteArray line = 'M' + QByteArray(60, 'A') + '\n';
+        input
+            = "Subject: x\n\nbegin 644 big.bin\n" + line.repeated(size / line.size()) + "`\nend\n";
+    }
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The test library's crash handlers are for the parent.
+        for (int sig : { SIGABRT, SIGSEGV, SIGBUS })
+            std::signal(sig, SIG_DFL);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        if (pages <= 0)
+            _exit(3);
+        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 64 * megabyte;
+        const rlimit limit { cap, cap };
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        Message m;
+        m.setContent(input);
+        m.parse();
+        const QList<ContentDefect> defects = m.defects();
+        const bool reported = !defects.isEmpty()
+            && defects.last().kind == ContentDefect::OutOfMemory && m.contents().isEmpty();
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && timer.elapsed() < 120000)
+        QTest::qSleep(20);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QFAIL("the child did not finish");
+    }
+    QCOMPARE(done, child);
+    QVERIFY2(WIFEXITED(status),
+             qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    QVERIFY2(WEXITSTATUS(status) != 3, "could not cap the address space");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_APPLESS_MAIN(tst_LargeMessages)
