@@ -115,7 +115,11 @@ void appendWord(QByteArray &out, const QByteArray &charset, bool useQ, QByteArra
 
 } // namespace
 
-QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool addressHeader)
+namespace {
+
+// The charset the words are written in: the one asked for when it can carry
+// the whole text, UTF-8 otherwise.
+QByteArray charsetForWords(QStringView text, const QByteArray &charset)
 {
     QByteArray usedCharset;
     QStringEncoder encoder(charset.constData());
@@ -128,8 +132,13 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         // encoding's name in Qt would label bytes nobody can decode.
         usedCharset = QByteArrayLiteral("UTF-8");
     }
-    const bool utf8 = usedCharset.compare("utf-8", Qt::CaseInsensitive) == 0;
+    return usedCharset;
+}
 
+// The stretch of text [start, stop) that goes into encoded words; false when
+// the text needs none.
+bool findEncodedStretch(QStringView text, bool addressHeader, qsizetype &start, qsizetype &stop)
+{
     // A line break (LF, or a CR that some readers take for one) written as
     // it is would end the field, or the head, wherever the text came from,
     // so it goes into the word as well. The charsets written are
@@ -164,53 +173,45 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
         }
     }
     if (first < 0)
-        return text.toLatin1();
+        return false;
 
     // The words cover whole space-separated words, from the one holding the
     // first character that needs it to the one holding the last.
-    const qsizetype start = text.first(first).lastIndexOf(u' ') + 1;
+    start = text.first(first).lastIndexOf(u' ') + 1;
     // A blank that ends the text ends the words too; any other blank after
     // them stays outside, to part them from what follows.
-    qsizetype stop = last + 1 == text.size() ? last + 1 : text.indexOf(u' ', last);
+    stop = last + 1 == text.size() ? last + 1 : text.indexOf(u' ', last);
     if (stop < 0)
         stop = text.size();
-    const QStringView stretch = text.sliced(start, stop - start);
-    const bool useQ = usedCharset.contains("8859-");
+    return true;
+}
 
-    // One converter for the whole text, reset before each piece so that a
-    // charset with shift states starts every piece afresh: making a
-    // converter per character costs more than the rest of the encoding.
-    QStringEncoder pieceEncoder;
-    if (!utf8)
-        pieceEncoder = QStringEncoder(usedCharset.constData());
-    const auto toBytes = [&](QStringView s) {
-        if (utf8)
-            return s.toUtf8();
-        pieceEncoder.resetState();
-        return QByteArray(pieceEncoder.encode(s));
-    };
+// Writes a stretch as encoded words of at most 75 characters each, cut
+// between characters and separated by a space that readers drop between
+// encoded words. Each word holds at least one character, so even an overlong
+// charset name makes progress.
+struct WordWriter
+{
+    QByteArray &out;
+    const QByteArray &charset;
+    bool useQ;
+    qsizetype start; // where the words begin in out
+    qsizetype budget;
 
-    QByteArray out;
-    out.reserve(text.size() + 4 * stretch.size() + 16);
-    out.append(text.first(start).toLatin1());
-
-    // The stretch is cut between characters (a surrogate pair is one) into
-    // words of at most 75 characters, separated by a space that readers
-    // drop between encoded words. Each word holds at least one character,
-    // so even an overlong charset name makes progress.
-    const qsizetype budget = MaxEncodedWordLength - 7 - usedCharset.size();
-    const auto wordLength = [useQ](qsizetype bytes, qsizetype qLength) {
+    qsizetype wordLength(qsizetype bytes, qsizetype qLength) const
+    {
         return useQ ? qLength : (bytes + 2) / 3 * 4;
-    };
-    const auto separate = [&] {
+    }
+    void separate()
+    {
         if (out.size() > start)
             out.append(' ');
-    };
+    }
 
     // Where every character is its own bytes in the encoded stretch (UTF-8,
-    // or one byte per character), the stretch is encoded once and cut.
-    const QByteArray whole = toBytes(stretch);
-    if (utf8 || whole.size() == stretch.size()) {
+    // or one byte per character): the whole is encoded once and cut.
+    void writeCut(const QByteArray &whole, bool utf8)
+    {
         const auto charLength = [&](qsizetype at) -> qsizetype {
             if (!utf8)
                 return 1;
@@ -232,13 +233,16 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
                 at += n;
             }
             separate();
-            appendWord(out, usedCharset, useQ,
-                       QByteArrayView(whole).sliced(wordStart, at - wordStart));
+            appendWord(out, charset, useQ, QByteArrayView(whole).sliced(wordStart, at - wordStart));
         }
-    } else {
-        // A charset with shift states or several bytes a character: each
-        // character measured on its own, each word encoded as a whole so
-        // that it gets its escapes once.
+    }
+
+    // A charset with shift states or several bytes a character: each
+    // character measured on its own, each word encoded as a whole so that it
+    // gets its escapes once.
+    template<typename ToBytes>
+    void writeMeasured(QStringView stretch, QStringEncoder &pieceEncoder, ToBytes toBytes)
+    {
         QVarLengthArray<char, 64> buffer;
         qsizetype i = 0;
         while (i < stretch.size()) {
@@ -265,9 +269,49 @@ QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool
                 i += n;
             }
             separate();
-            appendWord(out, usedCharset, useQ, toBytes(stretch.sliced(wordStart, i - wordStart)));
+            appendWord(out, charset, useQ, toBytes(stretch.sliced(wordStart, i - wordStart)));
         }
     }
+};
+
+} // namespace
+
+QByteArray encodeRFC2047String(QStringView text, const QByteArray &charset, bool addressHeader)
+{
+    const QByteArray usedCharset = charsetForWords(text, charset);
+    const bool utf8 = usedCharset.compare("utf-8", Qt::CaseInsensitive) == 0;
+    qsizetype start = 0;
+    qsizetype stop = 0;
+    if (!findEncodedStretch(text, addressHeader, start, stop))
+        return text.toLatin1();
+    const QStringView stretch = text.sliced(start, stop - start);
+    const bool useQ = usedCharset.contains("8859-");
+
+    // One converter for the whole text, reset before each piece so that a
+    // charset with shift states starts every piece afresh: making a
+    // converter per character costs more than the rest of the encoding.
+    QStringEncoder pieceEncoder;
+    if (!utf8)
+        pieceEncoder = QStringEncoder(usedCharset.constData());
+    const auto toBytes = [&](QStringView s) {
+        if (utf8)
+            return s.toUtf8();
+        pieceEncoder.resetState();
+        return QByteArray(pieceEncoder.encode(s));
+    };
+
+    QByteArray out;
+    out.reserve(text.size() + 4 * stretch.size() + 16);
+    out.append(text.first(start).toLatin1());
+
+    // The stretch is cut between characters; a surrogate pair is one.
+    WordWriter words { out, usedCharset, useQ, start,
+                       MaxEncodedWordLength - 7 - usedCharset.size() };
+    const QByteArray whole = toBytes(stretch);
+    if (utf8 || whole.size() == stretch.size())
+        words.writeCut(whole, utf8);
+    else
+        words.writeMeasured(stretch, pieceEncoder, toBytes);
     out.append(text.sliced(stop).toLatin1());
     return out;
 }
