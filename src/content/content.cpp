@@ -289,7 +289,12 @@ Headers::ContentDescription *Content::contentDescription(bool create)
     return header<Headers::ContentDescription>(create);
 }
 
-Headers::ContentDescription *Content::contentDescription() const
+Headers::ContentDescription *Content::contentDescription()
+{
+    return header<Headers::ContentDescription>();
+}
+
+const Headers::ContentDescription *Content::contentDescription() const
 {
     return header<Headers::ContentDescription>();
 }
@@ -299,7 +304,12 @@ Headers::ContentLocation *Content::contentLocation(bool create)
     return header<Headers::ContentLocation>(create);
 }
 
-Headers::ContentLocation *Content::contentLocation() const
+Headers::ContentLocation *Content::contentLocation()
+{
+    return header<Headers::ContentLocation>();
+}
+
+const Headers::ContentLocation *Content::contentLocation() const
 {
     return header<Headers::ContentLocation>();
 }
@@ -309,7 +319,12 @@ Headers::ContentType *Content::contentType(bool create)
     return header<Headers::ContentType>(create);
 }
 
-Headers::ContentType *Content::contentType() const
+Headers::ContentType *Content::contentType()
+{
+    return header<Headers::ContentType>();
+}
+
+const Headers::ContentType *Content::contentType() const
 {
     return header<Headers::ContentType>();
 }
@@ -319,7 +334,12 @@ Headers::ContentTransferEncoding *Content::contentTransferEncoding(bool create)
     return header<Headers::ContentTransferEncoding>(create);
 }
 
-Headers::ContentTransferEncoding *Content::contentTransferEncoding() const
+Headers::ContentTransferEncoding *Content::contentTransferEncoding()
+{
+    return header<Headers::ContentTransferEncoding>();
+}
+
+const Headers::ContentTransferEncoding *Content::contentTransferEncoding() const
 {
     return header<Headers::ContentTransferEncoding>();
 }
@@ -329,7 +349,12 @@ Headers::ContentDisposition *Content::contentDisposition(bool create)
     return header<Headers::ContentDisposition>(create);
 }
 
-Headers::ContentDisposition *Content::contentDisposition() const
+Headers::ContentDisposition *Content::contentDisposition()
+{
+    return header<Headers::ContentDisposition>();
+}
+
+const Headers::ContentDisposition *Content::contentDisposition() const
 {
     return header<Headers::ContentDisposition>();
 }
@@ -341,7 +366,12 @@ Headers::ContentID *Content::contentID(bool create)
     return header<Headers::ContentID>(create);
 }
 
-Headers::ContentID *Content::contentID() const
+Headers::ContentID *Content::contentID()
+{
+    return header<Headers::ContentID>();
+}
+
+const Headers::ContentID *Content::contentID() const
 {
     return header<Headers::ContentID>();
 }

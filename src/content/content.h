@@ -205,30 +205,42 @@ public:
     /** The Content-Description header, owned by the node; with create, added empty when missing. */
     Headers::ContentDescription *contentDescription(bool create);
     /** The Content-Description header, owned by the node; null when missing. */
-    Headers::ContentDescription *contentDescription() const;
+    Headers::ContentDescription *contentDescription();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentDescription *contentDescription() const;
     /** The Content-Location header, owned by the node; with create, added empty when missing. */
     Headers::ContentLocation *contentLocation(bool create);
     /** The Content-Location header, owned by the node; null when missing. */
-    Headers::ContentLocation *contentLocation() const;
+    Headers::ContentLocation *contentLocation();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentLocation *contentLocation() const;
     /** The Content-Type header, owned by the node; with create, added empty when missing. */
     Headers::ContentType *contentType(bool create);
     /** The Content-Type header, owned by the node; null when missing. */
-    Headers::ContentType *contentType() const;
+    Headers::ContentType *contentType();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentType *contentType() const;
     /** The Content-Transfer-Encoding header, owned by the node; with create, added empty. */
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create);
     /** The Content-Transfer-Encoding header, owned by the node; null when missing. */
-    Headers::ContentTransferEncoding *contentTransferEncoding() const;
+    Headers::ContentTransferEncoding *contentTransferEncoding();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentTransferEncoding *contentTransferEncoding() const;
     /** The Content-Disposition header, owned by the node; with create, added empty when missing. */
     Headers::ContentDisposition *contentDisposition(bool create);
     /** The Content-Disposition header, owned by the node; null when missing. */
-    Headers::ContentDisposition *contentDisposition() const;
+    Headers::ContentDisposition *contentDisposition();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentDisposition *contentDisposition() const;
 
     // Identifier accessors
 
     /** The Content-ID header, owned by the node; with create, added empty when missing. */
     Headers::ContentID *contentID(bool create);
     /** The Content-ID header, owned by the node; null when missing. */
-    Headers::ContentID *contentID() const;
+    Headers::ContentID *contentID();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ContentID *contentID() const;
 
     // Tree. The sub-contents are the enclosed message alone when there is
     // one, and the child contents otherwise.

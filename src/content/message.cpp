@@ -16,7 +16,11 @@ namespace Quelm {
     {                                                                                              \
         return header<HeaderClass>(create);                                                        \
     }                                                                                              \
-    HeaderClass *Class::name() const                                                               \
+    HeaderClass *Class::name()                                                                     \
+    {                                                                                              \
+        return header<HeaderClass>();                                                              \
+    }                                                                                              \
+    const HeaderClass *Class::name() const                                                         \
     {                                                                                              \
         return header<HeaderClass>();                                                              \
     }

@@ -51,55 +51,81 @@ public:
     /** The Date header, owned by the node; with create, added empty when missing. */
     Headers::Date *date(bool create);
     /** The Date header, owned by the node; null when missing. */
-    Headers::Date *date() const;
+    Headers::Date *date();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Date *date() const;
     /** The From header, owned by the node; with create, added empty when missing. */
     Headers::From *from(bool create);
     /** The From header, owned by the node; null when missing. */
-    Headers::From *from() const;
+    Headers::From *from();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::From *from() const;
     /** The Sender header, owned by the node; with create, added empty when missing. */
     Headers::Sender *sender(bool create);
     /** The Sender header, owned by the node; null when missing. */
-    Headers::Sender *sender() const;
+    Headers::Sender *sender();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Sender *sender() const;
     /** The Reply-To header, owned by the node; with create, added empty when missing. */
     Headers::ReplyTo *replyTo(bool create);
     /** The Reply-To header, owned by the node; null when missing. */
-    Headers::ReplyTo *replyTo() const;
+    Headers::ReplyTo *replyTo();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::ReplyTo *replyTo() const;
     /** The To header, owned by the node; with create, added empty when missing. */
     Headers::To *to(bool create);
     /** The To header, owned by the node; null when missing. */
-    Headers::To *to() const;
+    Headers::To *to();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::To *to() const;
     /** The Cc header, owned by the node; with create, added empty when missing. */
     Headers::Cc *cc(bool create);
     /** The Cc header, owned by the node; null when missing. */
-    Headers::Cc *cc() const;
+    Headers::Cc *cc();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Cc *cc() const;
     /** The Bcc header, owned by the node; with create, added empty when missing. */
     Headers::Bcc *bcc(bool create);
     /** The Bcc header, owned by the node; null when missing. */
-    Headers::Bcc *bcc() const;
+    Headers::Bcc *bcc();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Bcc *bcc() const;
     /** The Subject header, owned by the node; with create, added empty when missing. */
     Headers::Subject *subject(bool create);
     /** The Subject header, owned by the node; null when missing. */
-    Headers::Subject *subject() const;
+    Headers::Subject *subject();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Subject *subject() const;
     /** The Organization header, owned by the node; with create, added empty when missing. */
     Headers::Organization *organization(bool create);
     /** The Organization header, owned by the node; null when missing. */
-    Headers::Organization *organization() const;
+    Headers::Organization *organization();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Organization *organization() const;
     /** The User-Agent header, owned by the node; with create, added empty when missing. */
     Headers::UserAgent *userAgent(bool create);
     /** The User-Agent header, owned by the node; null when missing. */
-    Headers::UserAgent *userAgent() const;
+    Headers::UserAgent *userAgent();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::UserAgent *userAgent() const;
     /** The Message-ID header, owned by the node; with create, added empty when missing. */
     Headers::MessageID *messageID(bool create);
     /** The Message-ID header, owned by the node; null when missing. */
-    Headers::MessageID *messageID() const;
+    Headers::MessageID *messageID();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::MessageID *messageID() const;
     /** The References header, owned by the node; with create, added empty when missing. */
     Headers::References *references(bool create);
     /** The References header, owned by the node; null when missing. */
-    Headers::References *references() const;
+    Headers::References *references();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::References *references() const;
     /** The In-Reply-To header, owned by the node; with create, added empty when missing. */
     Headers::InReplyTo *inReplyTo(bool create);
     /** The In-Reply-To header, owned by the node; null when missing. */
-    Headers::InReplyTo *inReplyTo() const;
+    Headers::InReplyTo *inReplyTo();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::InReplyTo *inReplyTo() const;
 
     /**
      * The part that carries the main body: down the first parts of the
@@ -147,27 +173,39 @@ public:
     /** The Newsgroups header, owned by the node; with create, added empty when missing. */
     Headers::Newsgroups *newsgroups(bool create);
     /** The Newsgroups header, owned by the node; null when missing. */
-    Headers::Newsgroups *newsgroups() const;
+    Headers::Newsgroups *newsgroups();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Newsgroups *newsgroups() const;
     /** The Followup-To header, owned by the node; with create, added empty when missing. */
     Headers::FollowUpTo *followUpTo(bool create);
     /** The Followup-To header, owned by the node; null when missing. */
-    Headers::FollowUpTo *followUpTo() const;
+    Headers::FollowUpTo *followUpTo();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::FollowUpTo *followUpTo() const;
     /** The Control header, owned by the node; with create, added empty when missing. */
     Headers::Control *control(bool create);
     /** The Control header, owned by the node; null when missing. */
-    Headers::Control *control() const;
+    Headers::Control *control();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Control *control() const;
     /** The Supersedes header, owned by the node; with create, added empty when missing. */
     Headers::Supersedes *supersedes(bool create);
     /** The Supersedes header, owned by the node; null when missing. */
-    Headers::Supersedes *supersedes() const;
+    Headers::Supersedes *supersedes();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Supersedes *supersedes() const;
     /** The Lines header, owned by the node; with create, added empty when missing. */
     Headers::Lines *lines(bool create);
     /** The Lines header, owned by the node; null when missing. */
-    Headers::Lines *lines() const;
+    Headers::Lines *lines();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::Lines *lines() const;
     /** The Mail-Copies-To header, owned by the node; with create, added empty when missing. */
     Headers::MailCopiesTo *mailCopiesTo(bool create);
     /** The Mail-Copies-To header, owned by the node; null when missing. */
-    Headers::MailCopiesTo *mailCopiesTo() const;
+    Headers::MailCopiesTo *mailCopiesTo();
+    /** The same header, read-only, for a const node; null when missing. */
+    const Headers::MailCopiesTo *mailCopiesTo() const;
 
 protected:
     /**
