@@ -234,7 +234,14 @@ QList<Headers::Base *> Content::headers() const
     return d->headers.objects();
 }
 
-Headers::Base *Content::headerByType(QByteArrayView name) const
+Headers::Base *Content::headerByType(QByteArrayView name)
+{
+    Q_D(Content);
+    const qsizetype i = d->headers.indexOf(name);
+    return i < 0 ? nullptr : d->headers.at(i);
+}
+
+const Headers::Base *Content::headerByType(QByteArrayView name) const
 {
     Q_D(const Content);
     const qsizetype i = d->headers.indexOf(name);

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <utility>
 
 namespace Quelm {
 
@@ -175,7 +176,9 @@ public:
     /** A copy of the list; the objects stay owned by this node. */
     QList<Headers::Base *> headers() const;
     /** The first header named name, owned by this node; null when there is none. */
-    Headers::Base *headerByType(QByteArrayView name) const;
+    Headers::Base *headerByType(QByteArrayView name);
+    /** The same header, read-only, for a const node; null when there is none. */
+    const Headers::Base *headerByType(QByteArrayView name) const;
     /** Every header named name, in list order; the objects stay owned by this node. */
     QList<Headers::Base *> headersByType(QByteArrayView name) const;
     /** Whether a header named name exists. */
@@ -196,7 +199,9 @@ public:
      */
     template<typename T> T *header(bool create);
     /** The first header of class T, owned by this node; null when there is none. */
-    template<typename T> T *header() const;
+    template<typename T> T *header();
+    /** The same header, read-only, for a const node; null when there is none. */
+    template<typename T> const T *header() const;
 
     // MIME header accessors
     // (x(true) appends an empty header when missing; x() const only looks.)
@@ -461,10 +466,16 @@ template<typename T> T *Content::header(bool create)
     return h;
 }
 
-template<typename T> T *Content::header() const
+template<typename T> T *Content::header()
 {
-    Headers::Base *first = headerByType(T::staticType());
-    if (T *t = dynamic_cast<T *>(first))
+    // The node is not const here, so neither is what it owns.
+    return const_cast<T *>(std::as_const(*this).header<T>());
+}
+
+template<typename T> const T *Content::header() const
+{
+    const Headers::Base *first = headerByType(T::staticType());
+    if (const T *t = dynamic_cast<const T *>(first))
         return t;
     if (!first)
         return nullptr;
@@ -473,8 +484,8 @@ template<typename T> T *Content::header() const
      * generic header) is passed over rather than cast.
      */
     const auto candidates = headersByType(T::staticType());
-    for (Headers::Base *h : candidates) {
-        if (T *t = dynamic_cast<T *>(h))
+    for (const Headers::Base *h : candidates) {
+        if (const T *t = dynamic_cast<const T *>(h))
             return t;
     }
     return nullptr;
