@@ -147,7 +147,8 @@ public:
         if (hit != -2 && searchedFrom <= from && (hit == -1 || hit >= from))
             return hit;
         searchedFrom = from;
-        const void *found = from <= s.size()
+        // An empty view may have no data pointer, which memmem must not get.
+        const void *found = !s.isEmpty() && s.size() - from >= n.size()
             ? memmem(s.data() + from, size_t(s.size() - from), n.data(), size_t(n.size()))
             : nullptr;
         hit = found ? static_cast<const char *>(found) - s.data() : -1;
