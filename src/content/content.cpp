@@ -228,10 +228,17 @@ void Content::clearContents(bool del)
 
 // --- Header list ---
 
-QList<Headers::Base *> Content::headers() const
+QList<Headers::Base *> Content::headers()
+{
+    Q_D(Content);
+    return d->headers.objects();
+}
+
+QList<const Headers::Base *> Content::headers() const
 {
     Q_D(const Content);
-    return d->headers.objects();
+    const QList<Headers::Base *> objects = d->headers.objects();
+    return QList<const Headers::Base *>(objects.cbegin(), objects.cend());
 }
 
 Headers::Base *Content::headerByType(QByteArrayView name)
@@ -248,10 +255,20 @@ const Headers::Base *Content::headerByType(QByteArrayView name) const
     return i < 0 ? nullptr : d->headers.at(i);
 }
 
-QList<Headers::Base *> Content::headersByType(QByteArrayView name) const
+QList<Headers::Base *> Content::headersByType(QByteArrayView name)
+{
+    Q_D(Content);
+    QList<Headers::Base *> result;
+    const HeaderList &list = d->headers;
+    for (qsizetype i = list.indexOf(name); i >= 0; i = list.indexOf(name, i + 1))
+        result.append(list.at(i));
+    return result;
+}
+
+QList<const Headers::Base *> Content::headersByType(QByteArrayView name) const
 {
     Q_D(const Content);
-    QList<Headers::Base *> result;
+    QList<const Headers::Base *> result;
     const HeaderList &list = d->headers;
     for (qsizetype i = list.indexOf(name); i >= 0; i = list.indexOf(name, i + 1))
         result.append(list.at(i));

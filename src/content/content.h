@@ -174,13 +174,17 @@ public:
     // ASCII case.
 
     /** A copy of the list; the objects stay owned by this node. */
-    QList<Headers::Base *> headers() const;
+    QList<Headers::Base *> headers();
+    /** The same list, read-only, for a const node. */
+    QList<const Headers::Base *> headers() const;
     /** The first header named name, owned by this node; null when there is none. */
     Headers::Base *headerByType(QByteArrayView name);
     /** The same header, read-only, for a const node; null when there is none. */
     const Headers::Base *headerByType(QByteArrayView name) const;
     /** Every header named name, in list order; the objects stay owned by this node. */
-    QList<Headers::Base *> headersByType(QByteArrayView name) const;
+    QList<Headers::Base *> headersByType(QByteArrayView name);
+    /** The same headers, read-only, for a const node. */
+    QList<const Headers::Base *> headersByType(QByteArrayView name) const;
     /** Whether a header named name exists. */
     bool hasHeader(QByteArrayView name) const;
     /** Deletes the first matching header; false when none matches. */

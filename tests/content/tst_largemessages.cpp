@@ -196,12 +196,12 @@ void tst_LargeMessages::manyHeaderFields()
     const QByteArray input = head + "Content-Type: text/plain\n\nbody\n";
 
     const auto check = [count](const Message *m) {
-        const QList<Headers::Base *> to = m->headersByType("To");
+        const QList<const Headers::Base *> to = m->headersByType("To");
         QCOMPARE(to.size(), count / 5);
         const auto *last = dynamic_cast<const Headers::To *>(to.last());
         QVERIFY(last);
         QCOMPARE(last->addresses(), QList<QByteArray>({ "user99997@example.org" }));
-        const QList<Headers::Base *> traces = m->headersByType("x-trace");
+        const QList<const Headers::Base *> traces = m->headersByType("x-trace");
         QCOMPARE(traces.size(), count / 5);
         QCOMPARE(traces[12345]->asUnicodeString(), QStringLiteral("value 61726"));
         QCOMPARE(m->contentType()->mimeType(), QByteArray("text/plain"));
