@@ -267,13 +267,26 @@ QByteArray HeaderList::assemble()
     // Lines of the head as read that belong to no field (no colon, as an
     // mbox "From " line) are written where they stood, so nothing the sender
     // wrote is lost; read again they are still no field.
+    // A bare CR goes as a space, as in fields; a line must not then begin
+    // with a blank, which would make it continue the field before it, nor
+    // be left empty, which would end the head.
     const auto appendStray = [&out](QByteArray lines) {
         if (lines.isEmpty())
             return;
         lines.replace('\r', ' ');
-        if (!lines.endsWith('\n'))
-            lines.append('\n');
-        out.append(lines);
+        for (qsizetype pos = 0; pos < lines.size();) {
+            qsizetype end = lines.indexOf('\n', pos);
+            if (end < 0)
+                end = lines.size();
+            qsizetype b = pos;
+            while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
+                ++b;
+            if (b < end) {
+                out.append(lines.constData() + b, end - b);
+                out.append('\n');
+            }
+            pos = end + 1;
+        }
     };
     // The lines after the last field read go after it, before added ones.
     qsizetype lastRead = -1;
