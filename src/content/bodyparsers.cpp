@@ -382,6 +382,16 @@ bool UuencodeScanner::parse()
         } else {
             beginPos = blockStart = currentPos;
         }
+        // Text before the first begin line that would itself be taken for
+        // a piece of a split file is taken so now: read alone, as the text
+        // part of a written copy is, it would be.
+        if (firstPass && seenBegin && beginPos > currentPos
+            && looksUuencoded(s, currentPos, beginPos, false)) {
+            addBlock(QByteArray(), s.mid(currentPos, beginPos - currentPos));
+            m_fileRanges.append({ currentPos, beginPos });
+            currentPos = beginPos;
+            continue;
+        }
         const bool complete = seenBegin && seenEnd;
         if (!complete && !firstPass)
             break;

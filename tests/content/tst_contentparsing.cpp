@@ -530,6 +530,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
         << QByteArray("Subject: x\n\n" + yenc + "\n\nCheers.\n") << 1;
     QTest::newRow("uuencode, blank line before and after")
         << QByteArray("Subject: x\n\n\n" + uu + "\n") << 1;
+    // Text before a file that alone reads as a piece of a split file is
+    // taken as one on the first reading, as its written copy would be.
+    QTest::newRow("uuencode piece before a file")
+        << QByteArray("Subject: x\n\n" + QByteArray("M\n").repeated(15) + uu) << 2;
     // Header values read back as written: a group without members, blanks
     // after an encoded word, a bare CR in a file name.
     QTest::newRow("empty group") << QByteArray("To: undisclosed-recipients:;\n\nx\n") << 0;
