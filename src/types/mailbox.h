@@ -15,7 +15,7 @@ namespace Quelm {
 /** Value types of header fields: addresses and mailboxes. */
 namespace Types {
 
-/** An address specification: local part "@" domain. A plain value; reentrant. */
+/** An e-mail address: local part "@" domain. A plain value; reentrant. */
 struct QUELM_EXPORT AddrSpec
 {
     /** The address in wire syntax; the local part is quoted when needed. */
