@@ -50,7 +50,7 @@ QByteArray Message::assembleHeaders()
     // A message read inside another (a forwarded one) gets no field it did
     // not have until it is changed: it is written back as read.
     ContentPrivate *d = ContentPrivate::get(this);
-    if (d->enclosed && !d->headers.isChanged())
+    if (d->enclosed && !d->headers.hasChanges())
         return Content::assembleHeaders();
     // Fields that are there as read are not made into objects for this.
     if (!hasHeader(Headers::Date::staticType()))

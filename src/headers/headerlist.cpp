@@ -338,18 +338,6 @@ QByteArray HeaderList::assemble()
     return out;
 }
 
-bool HeaderList::isChanged()
-{
-    if (m_removed)
-        return true;
-    for (Field &f : m_fields) {
-        const bool unchanged = isUnchanged(f);
-        if (f.implicit ? !unchanged : (f.begin < 0 || !unchanged))
-            return true;
-    }
-    return false;
-}
-
 bool HeaderList::hasChanges() const
 {
     if (m_removed)

@@ -55,10 +55,9 @@ public:
     // safeHeaderLine(). The fields then stand in the
     // block written.
     QByteArray assemble();
-    // Whether assemble() would write anything but the fields as read.
-    bool isChanged();
-    // The same answer, caching nothing: several threads may ask at once, as
-    // they may write a tree they only read.
+    // Whether assemble() would write anything but the fields as read. It
+    // caches nothing: several threads may ask at once, as they may write a
+    // tree they only read.
     bool hasChanges() const;
 
     // While set, an object made from its bytes notes its wire form at once,

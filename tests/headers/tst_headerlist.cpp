@@ -122,9 +122,9 @@ void tst_HeaderList::objectsOnDemand()
     QVERIFY(dynamic_cast<Headers::To *>(to));
     QCOMPARE(list.at(1), to); // made once
     QCOMPARE(list.indexOf(to), 1);
-    QVERIFY(!list.isChanged());
+    QVERIFY(!list.hasChanges());
     static_cast<Headers::To *>(to)->fromUnicodeString(QStringLiteral("c@d.example"));
-    QVERIFY(list.isChanged());
+    QVERIFY(list.hasChanges());
 }
 
 // Several threads making the objects of one list at once get the same ones.
