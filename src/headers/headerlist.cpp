@@ -267,13 +267,15 @@ QByteArray HeaderList::assemble()
     // Lines of the head as read that belong to no field (no colon, as an
     // mbox "From " line) are written where they stood, so nothing the sender
     // wrote is lost; read again they are still no field.
-    // A bare CR goes as a space, as in fields; a line must not then begin
-    // with a blank, which would make it continue the field before it, nor
-    // be left empty, which would end the head.
+    // A bare CR goes as a space, as in fields; the first line of a run must
+    // not then begin with a blank, which would make it continue the field
+    // before it, and no line may be left empty, which would end the head.
+    // The lines after the first keep their blanks: they continue it.
     const auto appendStray = [&out](QByteArray lines) {
         if (lines.isEmpty())
             return;
         lines.replace('\r', ' ');
+        bool first = true;
         for (qsizetype pos = 0; pos < lines.size();) {
             qsizetype end = lines.indexOf('\n', pos);
             if (end < 0)
@@ -282,8 +284,11 @@ QByteArray HeaderList::assemble()
             while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
                 ++b;
             if (b < end) {
+                if (!first)
+                    b = pos;
                 out.append(lines.constData() + b, end - b);
                 out.append('\n');
+                first = false;
             }
             pos = end + 1;
         }

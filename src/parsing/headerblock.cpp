@@ -152,17 +152,26 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
         return false;
     // A line without a colon is no field: it is skipped, not made the start
     // of the next field's name (an mbox "From " line would swallow the
-    // field after it).
+    // field after it). The continuation lines after it go with it: one
+    // holding a colon is still no field of its own. A line of blanks alone
+    // is nothing to continue.
     const char *colon = nullptr;
+    bool afterStray = false;
     for (;;) {
         const char *lf = findLF(data + start, data + size);
         const char *lineEnd = lf ? lf : data + size;
-        colon = static_cast<const char *>(
-            std::memchr(data + start, ':', size_t(lineEnd - data - start)));
+        const bool continues = afterStray && isBlank(data[start]);
+        colon = continues ? nullptr
+                          : static_cast<const char *>(
+                              std::memchr(data + start, ':', size_t(lineEnd - data - start)));
         if (colon)
             break;
         if (!lf || lf + 1 == data + size)
             return false;
+        if (!afterStray) {
+            for (const char *c = data + start; c < lineEnd && !afterStray; ++c)
+                afterStray = !isBlank(*c);
+        }
         start = lf + 1 - data;
     }
     const qsizetype colonPos = colon - data;

@@ -202,6 +202,8 @@ void tst_HeaderBlock::walk_data()
         << QByteArray("From andy@x.invalid\nX-B: c\n") << QStringList { "~X-B=c" };
     QTest::newRow("line without colon inside")
         << QByteArray("X-A: a\ngarbage\nX-B: c\n") << QStringList { "~X-A=a", "~X-B=c" };
+    QTest::newRow("continuation of a line without colon")
+        << QByteArray("junk; a=\"01\n Feb 03 04:05\"\nX-B: c\n") << QStringList { "~X-B=c" };
     QTest::newRow("blank before colon")
         << QByteArray("Subject : x\n") << QStringList { "~Subject =x" };
     QTest::newRow("empty name") << QByteArray(": v\n") << QStringList { "~=v" };
