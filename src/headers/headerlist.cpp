@@ -317,6 +317,15 @@ QByteArray HeaderList::assemble()
             out.append('\n');
             continue;
         }
+        // A name read with blanks or NULs is written cleaned, its value as
+        // read: an object would drop a value that does not parse.
+        if (f.begin >= 0 && !f.cleanedName.isEmpty() && unchanged) {
+            starts[i] = out.size();
+            out.append(
+                safeHeaderLine(f.cleanedName + sharedSlice(m_head, f.colon, f.valueEnd - f.colon)));
+            out.append('\n');
+            continue;
+        }
         Made *m = madeAt(qsizetype(i));
         if (m->object->isEmpty())
             continue;

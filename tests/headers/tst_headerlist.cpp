@@ -22,6 +22,8 @@ class tst_HeaderList : public QObject
 private Q_SLOTS:
     void unchangedFieldsAsRead_data();
     void unchangedFieldsAsRead();
+    void cleanedNamesKeepValues_data();
+    void cleanedNamesKeepValues();
     void changes_data();
     void changes();
     void objectsOnDemand();
@@ -56,6 +58,35 @@ void tst_HeaderList::unchangedFieldsAsRead()
     QCOMPARE(c.head(), head);
     c.assemble(); // and again from the block written
     QCOMPARE(c.head(), head);
+}
+
+void tst_HeaderList::cleanedNamesKeepValues_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("NUL in an address field") << QByteArray("Fro\0m: udora prefs. It now\n", 28)
+                                             << QByteArray("From: udora prefs. It now\n");
+    QTest::newRow("NUL in an identifier field")
+        << QByteArray("Message-I\0D: no id here\n", 25) << QByteArray("Message-ID: no id here\n");
+    QTest::newRow("NUL in a date field")
+        << QByteArray("Dat\0e: sometime\n", 17) << QByteArray("Date: sometime\n");
+    QTest::newRow("name on a continuation line")
+        << QByteArray("X-A:\n \n\t Cc: ;;;\n") << QByteArray("X-A:  \nCc: ;;;\n");
+}
+
+// A name that cannot be written as read loses its NULs and blanks, never
+// the value, which its object would write only where it parses.
+void tst_HeaderList::cleanedNamesKeepValues()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, written);
+    Content c;
+    c.setContent(head + "\nbody\n");
+    c.parse();
+    c.assemble();
+    QCOMPARE(c.head(), written);
+    c.assemble();
+    QCOMPARE(c.head(), written);
 }
 
 void tst_HeaderList::changes_data()
