@@ -24,7 +24,7 @@ void ContentPrivate::clearHeaders()
     headers.clear();
 }
 
-void ContentPrivate::setEntity(const QByteArray &s, bool mayHaveCrLf)
+void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
 {
     qsizetype headEnd = 0;
     qsizetype bodyStart = 0;
@@ -34,7 +34,16 @@ void ContentPrivate::setEntity(const QByteArray &s, bool mayHaveCrLf)
     head = CRLFtoLF(sharedSlice(s, 0, headEnd));
     headCrlf = head.size() != headEnd;
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
-    crlf = mayHaveCrLf && hasCrLf(body);
+    // The line that ends the head says how the body's lines end: under an
+    // LF one the body is its bytes, a CR LF in it a CR and a line end, as
+    // the writer puts them there. A head without a blank line goes by its
+    // own line ends, an entity without a head by those of the body around it.
+    bool crlfEnds = enclosingCrLf;
+    if (headSplit == HeadSplit::BlankLine)
+        crlfEnds = bodyStart - headEnd == 2;
+    else if (headSplit == HeadSplit::NoBlankLine && headEnd > 0)
+        crlfEnds = headCrlf;
+    crlf = crlfEnds && hasCrLf(body);
 }
 
 bool ContentPrivate::isBinary(const Content *q)
@@ -812,26 +821,31 @@ private:
             appendLfToCrLf(out, s);
             return;
         }
-        // A line end after a CR that ends the bytes before it is written as
-        // CR LF: a reader takes the pair as the line end and keeps that CR.
-        if (s.startsWith('\n') && out.endsWith('\r'))
-            out.append('\r');
         out.append(s);
     }
 
     // The body, preamble or epilogue of q as stored: bytes read with CR LF
     // line ends are written with LF ones, or as read for CR LF output; a
-    // binary body is written as it is either way.
+    // binary body is written as it is either way. Under the LF blank line
+    // written before them they are read back as written, CRs included; a
+    // message without a head has no such line, and a reader takes it as CR
+    // LF text if it holds a CR LF: a CR before a CR LF stays in that form.
     void appendAsRead(const Content *q, const QByteArray &bytes, bool crlf, bool isBody = true)
     {
         if (isBody && ContentPrivate::isBinary(q))
             out.append(bytes);
         else if (useCrLf)
             appendLfToCrLf(out, bytes, crlf);
-        else if (crlf && !bytes.contains("\r\r\n"))
+        else if (crlf && !(isHeadlessMessage(q) && bytes.contains("\r\r\n")))
             appendCrLfToLf(out, bytes);
         else
-            append(bytes); // a CR before a CR LF: LF ends would lose it when read
+            out.append(bytes);
+    }
+
+    static bool isHeadlessMessage(const Content *q)
+    {
+        const ContentPrivate *d = ContentPrivate::get(q);
+        return !q->parent() && d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
     }
 
     QByteArray &out;

@@ -28,10 +28,11 @@ public:
     static const ContentPrivate *get(const Content *q) { return q->d_func(); }
 
     // Sets head and body from an entity: the head with LF line ends, the
-    // body exactly as it follows the blank line, shared with s.
-    // A part of bytes without any CR LF has none either: mayHaveCrLf false
-    // spares the search.
-    void setEntity(const QByteArray &s, bool mayHaveCrLf = true);
+    // body exactly as it follows the blank line, shared with s. Whether the
+    // body has CR LF line ends (crlf) goes by the line that ends the head;
+    // without a head, by enclosingCrLf (that of the body holding the entity;
+    // for a message on its own, whether its body holds a CR LF).
+    void setEntity(const QByteArray &s, bool enclosingCrLf = true);
     // Whether the Content-Transfer-Encoding says binary: such a body keeps
     // its bytes, CRs included.
     static bool isBinary(const Content *q);
@@ -106,8 +107,8 @@ public:
     // nothing has its head made when it is first written.
     bool headIsSet = false;
     // Body, preamble and epilogue are bytes as read with CR LF line ends
-    // (some or all); they are shown and written with LF line ends, and with
-    // encodedContent(true) as read.
+    // (some or all) under a head ended by a CR LF blank line; they are shown
+    // and written with LF line ends, and with encodedContent(true) as read.
     bool crlf = false;
     // False when the entity as read had no blank line after its head: with
     // nothing after the head, none is written.

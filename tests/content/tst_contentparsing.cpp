@@ -545,9 +545,13 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
         << QByteArray("Content-Type: text/plain; name=a\rb.txt\n"
                       "Content-Disposition: attachment; filename=\"a\r\rb.txt\"\n\nx\n")
         << 1;
-    // A CR before a CR LF is a byte of the text; LF line ends would lose it
-    // when a written copy is read as CR LF text.
+    // A CR before a CR LF is a byte of the text; written with LF line ends,
+    // it stands before an LF under an LF head, which reads it as a byte.
     QTest::newRow("CR before a CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\n") << 0;
+    // Text beside a file, read from CR LF text: its CR before a CR LF is a
+    // CR and a line end in the text part written with LF line ends.
+    QTest::newRow("CR before a CR LF after a file")
+        << QByteArray("Subject: x\r\n\r\nbegin 644 a\r\nMN\r\nend\r\n\r\r\nU") << 1;
     // A uuencoded piece without end line: the text beside it does not hold
     // it again, so the text part is not converted when read again.
     QTest::newRow("uuencode without end line")

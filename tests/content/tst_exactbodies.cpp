@@ -125,6 +125,8 @@ class tst_ExactBodies : public QObject
 private Q_SLOTS:
     void leadingLines_data();
     void leadingLines();
+    void crLfUnderLfHead_data();
+    void crLfUnderLfHead();
     void lineEnds_data();
     void lineEnds();
     void lfInputIsNotCopied();
@@ -179,6 +181,37 @@ void tst_ExactBodies::leadingLines()
         const qsizetype blank = written.indexOf("\n\n", written.indexOf("text/plain"));
         const QByteArray after = where == Place::InMultipart ? "\n--b\n" : "";
         QCOMPARE(written.mid(blank + 2, body.size() + after.size()), body + after);
+    }
+}
+
+void tst_ExactBodies::crLfUnderLfHead_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("top level") << int(Place::TopLevel);
+    QTest::newRow("multipart") << int(Place::InMultipart);
+    QTest::newRow("enclosed") << int(Place::InEnclosedMessage);
+}
+
+// Under a head ended by an LF blank line, as the writer writes every head, a
+// body is its bytes: a CR LF in it is a CR and a line end, in a written copy
+// too, with either line ends.
+void tst_ExactBodies::crLfUnderLfHead()
+{
+    QFETCH(int, place);
+    const Place where = Place(place);
+    const QByteArray body = "ab\r\ncd\r\r\n\n";
+    Message m;
+    m.setContent(messageWithBody(where, body));
+    m.parse();
+    QVERIFY(leafOf(m, where));
+    QCOMPARE(leafOf(m, where)->body(), body);
+    m.assemble();
+    for (bool useCrLf : { false, true }) {
+        Message again;
+        again.setContent(m.encodedContent(useCrLf));
+        again.parse();
+        QVERIFY(leafOf(again, where));
+        QCOMPARE(leafOf(again, where)->body(), body);
     }
 }
 
