@@ -67,6 +67,7 @@ public:
     // Parsing (see Content::parse()).
     void restoreBodyForReparse(Content *q);
     bool splitMultipart(Content *q, Headers::ContentType *ct);
+    static Headers::ContentType *freshContentType(Content *q);
     void beginConversion(Content *q, Headers::ContentType *ct);
     bool convertUuencoded(Content *q);
     bool convertYenc(Content *q);

@@ -133,6 +133,20 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
     return true;
 }
 
+// A new Content-Type in the place of the first one read, if any: the head
+// keeps its order, so a written copy reads as the same head.
+Headers::ContentType *ContentPrivate::freshContentType(Content *q)
+{
+    auto *ct = new Headers::ContentType;
+    ContentPrivate *d = get(q);
+    const qsizetype i = d->headers.indexOf("Content-Type");
+    if (i < 0)
+        q->appendHeader(ct);
+    else
+        d->headers.replaceAt(i, ct);
+    return ct;
+}
+
 // Turns the node into a multipart/mixed of its text and its files.
 void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
 {
@@ -153,8 +167,7 @@ bool ContentPrivate::convertUuencoded(Content *q)
     UuencodeScanner scanner(body, head);
     if (!scanner.parse())
         return false;
-    q->removeHeader("Content-Type");
-    auto *ct = q->header<Headers::ContentType>(true);
+    auto *ct = freshContentType(q);
     if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
         // One piece of a file split over several messages.
         ct->setMimeType("message/partial");
@@ -182,8 +195,7 @@ bool ContentPrivate::convertYenc(Content *q)
     YencScanner scanner(body);
     if (!scanner.parse())
         return false;
-    q->removeHeader("Content-Type");
-    auto *ct = q->header<Headers::ContentType>(true);
+    auto *ct = freshContentType(q);
     if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
         unconvertedBody = body;
         bodyDecodedBeforeConversion = bodyIsDecoded;

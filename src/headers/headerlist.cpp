@@ -225,6 +225,16 @@ void HeaderList::append(Headers::Base *h)
     m_fields.push_back(std::move(f));
 }
 
+void HeaderList::replaceAt(qsizetype i, Headers::Base *h)
+{
+    Field &f = m_fields[size_t(i)];
+    f.implicit = false;
+    auto *made = new Made;
+    made->object = h;
+    // Neither known nor made from the bytes: never unchanged.
+    delete f.made.exchange(made, std::memory_order_acq_rel);
+}
+
 void HeaderList::setUnchanged(const Headers::Base *h)
 {
     const qsizetype i = indexOf(h);

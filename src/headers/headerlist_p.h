@@ -44,6 +44,9 @@ public:
     void removeAt(qsizetype i);
     // Appends a field written from h; takes ownership of h.
     void append(Headers::Base *h);
+    // Field i is written from h from now on, where it stands; deletes the
+    // object it had and takes ownership of h.
+    void replaceAt(qsizetype i, Headers::Base *h);
     // The field of h, as h is now, counts as it was read: it is written from
     // its bytes until h changes. For what parsing itself fills in.
     void setUnchanged(const Headers::Base *h);

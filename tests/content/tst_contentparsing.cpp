@@ -557,6 +557,24 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     QTest::newRow("uuencode without end line")
         << QByteArray("From: a@b.c\n\nintro\nbegin 644 a.bin\n" + QByteArray("M\n").repeated(15))
         << 1;
+    // The type a file's conversion sets stands where the first Content-Type
+    // stood: moved below stray lines, the head would read as text.
+    QTest::newRow("uuencode under two Content-Types")
+        << QByteArray("stray line\nContent-Type: text/plain\nmore stray\nand more\n"
+                      "Content-Type: text/plain; name=x\n\nhello\n"
+                      + uu)
+        << 1;
+    // Lines that belong to no field keep their continuation lines, and a
+    // NUL-named field its value: the head reads back as a head.
+    QTest::newRow("colon on a continuation of a stray line")
+        << QByteArray("Content-Disposition; attachment; date=\"01\n Feb 03 04:05 UTC\"\n"
+                      "Content-Type: application/zip\nContent-Transfer-Encoding: base64\n\nWklQ\n")
+        << 0;
+    QTest::newRow("NUL in the name of an unparsable field")
+        << QByteArray("Fro" + QByteArray(1, '\0')
+                      + "m: udora prefs\ncs2j=\n--b\nContent-Type: image/gif; name=a.gif\n"
+                        "Content-Transfer-Encoding: base64\n\nR0lGODdh\n")
+        << 0;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
