@@ -69,6 +69,10 @@ public:
     bool splitMultipart(Content *q, Headers::ContentType *ct);
     static Headers::ContentType *freshContentType(Content *q);
     void beginConversion(Content *q, Headers::ContentType *ct);
+    // Turns a text node that holds uuencoded or yEnc files into a multipart
+    // of its text and its files; false when it holds none (or is nested too
+    // deep), and the node is left as it was.
+    bool convertText(Content *q);
     bool convertUuencoded(Content *q);
     bool convertYenc(Content *q);
     // Parses a message/rfc822 body into the enclosed message.

@@ -25,6 +25,9 @@ Content *addConvertedChild(Content *q, const QByteArray &mimeType)
     return child;
 }
 
+// The text outside the files. Read again from a written copy, as a part of
+// its own, it may give up files the scan of the whole body did not take (one
+// without end line after a complete one, say): those are taken from it now.
 void addTextChild(Content *q, const QByteArray &text)
 {
     Content *child = addConvertedChild(q, "text/plain");
@@ -32,6 +35,7 @@ void addTextChild(Content *q, const QByteArray &text)
     child->setBody(text);
     // The text as read: written as it is, not given a new encoding.
     ContentPrivate::get(child)->bodyFromCaller = false;
+    ContentPrivate::get(child)->convertText(child);
 }
 
 Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &fileName)
@@ -160,6 +164,32 @@ void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
     q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     bodyIsDecoded = true;
     bodyState = BodyState::Converted;
+}
+
+bool ContentPrivate::convertText(Content *q)
+{
+    // Each conversion makes a level: a text part that holds further files
+    // is converted in turn, down to the nesting limit, as a written copy of
+    // it would be when read.
+    const int kinds = mayHoldEncodedFiles(body);
+    if (!kinds || nestingDepth(q) >= MaxContentNestingDepth)
+        return false;
+    // The scanners read LF line ends. A body they take nothing from keeps
+    // the bytes and line ends it was read with: LF ends would turn a CR
+    // before a CR LF into one more line end when read again.
+    const QByteArray asRead = body;
+    const bool wasCrlf = crlf;
+    if (crlf && !isBinary(q)) {
+        body = CRLFtoLF(body);
+        crlf = false;
+    }
+    const bool converted = ((kinds & MayHoldUuencode) && convertUuencoded(q))
+        || ((kinds & MayHoldYenc) && convertYenc(q));
+    if (!converted) {
+        body = asRead;
+        crlf = wasCrlf;
+    }
+    return converted;
 }
 
 bool ContentPrivate::convertUuencoded(Content *q)
@@ -314,24 +344,7 @@ void Content::parseNode()
         isText = true;
     }
     if (isText) {
-        const int kinds = mayHoldEncodedFiles(d->body);
-        if (!kinds)
-            return;
-        // The scanners read LF line ends. A body they take nothing from
-        // keeps the bytes and line ends it was read with: LF ends would turn
-        // a CR before a CR LF into one more line end when read again.
-        const QByteArray asRead = d->body;
-        const bool crlf = d->crlf;
-        if (d->crlf && !ContentPrivate::isBinary(this)) {
-            d->body = CRLFtoLF(d->body);
-            d->crlf = false;
-        }
-        const bool converted = ((kinds & MayHoldUuencode) && d->convertUuencoded(this))
-            || ((kinds & MayHoldYenc) && d->convertYenc(this));
-        if (!converted) {
-            d->body = asRead;
-            d->crlf = crlf;
-        }
+        d->convertText(this);
         return;
     }
     // Enclosed messages

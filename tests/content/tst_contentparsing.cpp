@@ -575,6 +575,11 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
                       + "m: udora prefs\ncs2j=\n--b\nContent-Type: image/gif; name=a.gif\n"
                         "Content-Transfer-Encoding: base64\n\nR0lGODdh\n")
         << 0;
+    // A piece without end line after a complete file: the scan of the whole
+    // body stops at it, the text part read alone takes it.
+    QTest::newRow("uuencode without end line after a file") << QByteArray(
+        "Subject: x\n\nhi\n" + uu + "begin 644 b.bin\n" + QByteArray("M\n").repeated(15))
+                                                            << 2;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
