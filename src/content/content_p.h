@@ -66,7 +66,9 @@ public:
 
     // Parsing (see Content::parse()).
     void restoreBodyForReparse(Content *q);
-    bool splitMultipart(Content *q, Headers::ContentType *ct);
+    // Splits the body at boundary and parses the parts; digest when q is a
+    // multipart/digest, whose parts default to enclosed messages.
+    bool splitMultipart(Content *q, const QByteArray &boundary, bool digest);
     static Headers::ContentType *freshContentType(Content *q);
     void beginConversion(Content *q, Headers::ContentType *ct);
     // Turns a text node that holds uuencoded or yEnc files into a multipart
@@ -77,6 +79,9 @@ public:
     bool convertYenc(Content *q);
     // Parses a message/rfc822 body into the enclosed message.
     void parseEnclosedMessage(Content *q);
+
+    // Whether ct names a type whose body is a whole message.
+    static bool carriesMessage(const Headers::ContentType *ct);
 
     // Whether c is among the sub-contents.
     bool hasSubContent(const Content *c) const;
@@ -138,6 +143,10 @@ public:
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.
     bool lineEndBeforeParts = false;
+    // What the sub-contents' missing Content-Type defaults to, known while
+    // the node parses them; asked of its Content-Type otherwise.
+    enum class PartDefault : quint8 { Unknown, Text, Message };
+    PartDefault partDefault = PartDefault::Unknown;
 
     // What became of the body since the last parse, so a later parse can
     // start from the same bytes: left as read, moved into the sub-contents,

@@ -7,6 +7,7 @@
 #include "tarnel_p.h"
 #include "transferencoding.h"
 
+#include <memory>
 #include <new>
 
 #include <QScopeGuard>
@@ -97,9 +98,8 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     }
 }
 
-bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
+bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool digest)
 {
-    const QByteArray boundary = ct->boundary();
     if (boundary.isEmpty())
         return false;
     QList<QByteArray> parts;
@@ -131,6 +131,8 @@ bool ContentPrivate::splitMultipart(Content *q, Headers::ContentType *ct)
         childContents.append(child);
     }
     parts.clear();
+    partDefault = digest ? PartDefault::Message : PartDefault::Text;
+    const auto known = qScopeGuard([this] { partDefault = PartDefault::Unknown; });
     for (Content *child : std::as_const(childContents))
         child->parse();
     bodyState = BodyState::InSubContents;
@@ -248,35 +250,63 @@ bool ContentPrivate::convertYenc(Content *q)
 
 namespace {
 
-// The node's Content-Type after parsing, with the default filled in where
-// it is missing or empty; hadType tells whether the head had one. The
-// default type counts as read: a field that did not parse is written back as
-// it came, and a missing one is not added.
-Headers::ContentType *readContentType(Content *q, ContentPrivate *d, bool &hadType)
+// Whether parts of the node q default to enclosed messages: the node is a
+// multipart/digest (RFC 2046 5.1.5). While q splits its body it knows; at
+// other times its Content-Type is asked.
+bool partsDefaultToMessages(const Content *q)
 {
-    hadType = q->header<Headers::ContentType>() != nullptr;
-    auto *ct = q->header<Headers::ContentType>(true);
+    switch (ContentPrivate::get(q)->partDefault) {
+    case ContentPrivate::PartDefault::Message:
+        return true;
+    case ContentPrivate::PartDefault::Text:
+        return false;
+    case ContentPrivate::PartDefault::Unknown:
+        break;
+    }
+    const Headers::ContentType *ct = q->contentType();
+    return ct && ct->isMimeType("multipart/digest");
+}
+
+// The node's Content-Type as parsing reads it, with the default filled in
+// where it is missing or empty; typeField is its field, or -1 when the head
+// has none. The list keeps no object: the field's is made when asked, with
+// the same default, which counts as read (a field that did not parse is
+// written back as it came, and a missing one is not added).
+std::unique_ptr<Headers::ContentType> readContentType(Content *q, ContentPrivate *d,
+                                                      qsizetype &typeField)
+{
+    typeField = d->headers.indexOf(Headers::ContentType::staticType());
+    std::unique_ptr<Headers::ContentType> ct;
+    if (typeField >= 0) {
+        std::unique_ptr<Headers::Base> read = d->headers.readObject(typeField);
+        if (auto *type = dynamic_cast<Headers::ContentType *>(read.get())) {
+            read.release();
+            ct.reset(type);
+        } else {
+            typeField = -1; // not a field parsing reads
+        }
+    }
+    const bool hadType = ct != nullptr;
+    if (!ct)
+        ct = std::make_unique<Headers::ContentType>();
     // Raw 8-bit field text that is not UTF-8 is read in the charset the node
     // names, if any (us-ascii says nothing about such bytes).
     const QByteArray textCharset = ct->parameter("charset").toLatin1();
     d->headers.setTextCharset(
         textCharset.compare("us-ascii", Qt::CaseInsensitive) == 0 ? QByteArray() : textCharset);
+    TypeDefault typeDefault = TypeDefault::None;
     if (ct->isEmpty()) {
-        // A part of a digest defaults to an enclosed message (RFC 2046
-        // 5.1.5); anything else to plain text, keeping a charset it names.
-        const Headers::ContentType *parentType = q->parent() ? q->parent()->contentType() : nullptr;
-        if (parentType && parentType->isMimeType("multipart/digest")) {
-            ct->setMimeType("message/rfc822");
-        } else {
-            ct->setMimeType("text/plain");
-            if (!ct->hasParameter("charset"))
-                ct->setCharset("us-ascii");
-        }
-        if (hadType)
-            d->headers.setUnchanged(ct);
+        // A part of a digest defaults to an enclosed message; anything else
+        // to plain text, keeping a charset it names.
+        typeDefault = q->parent() && partsDefaultToMessages(q->parent())
+            ? TypeDefault::EnclosedMessage
+            : TypeDefault::PlainText;
+        applyTypeDefault(ct.get(), typeDefault);
     }
-    if (!hadType)
-        d->headers.setImplicit(ct);
+    if (hadType)
+        d->headers.setReadByParse(typeField, typeDefault);
+    else
+        d->headers.appendImplicitType(typeDefault);
     return ct;
 }
 
@@ -305,14 +335,19 @@ void Content::parseNode()
 
     d->clearHeaders();
     d->bodyDefects.clear();
+    // Parsing reads the fields it needs into objects of its own and keeps
+    // none: the list makes its objects when they are asked for.
     d->headers.parse(d->head);
-    // The fields parsing reads note their form now: this is when they are
-    // made, and noting it later would read them twice.
-    d->headers.setNoteWhenMade(true);
-    const auto noted = qScopeGuard([d] { d->headers.setNoteWhenMade(false); });
-    if (const auto *cte = header<Headers::ContentTransferEncoding>()) {
-        d->bodyIsDecoded
-            = cte->encoding() == Headers::Encoding7Bit || cte->encoding() == Headers::Encoding8Bit;
+    bool binary = false;
+    if (const qsizetype i = d->headers.indexOf(Headers::ContentTransferEncoding::staticType());
+        i >= 0) {
+        const std::unique_ptr<Headers::Base> read = d->headers.readObject(i);
+        if (const auto *cte = dynamic_cast<const Headers::ContentTransferEncoding *>(read.get())) {
+            d->bodyIsDecoded = cte->encoding() == Headers::Encoding7Bit
+                || cte->encoding() == Headers::Encoding8Bit;
+            binary = cte->encoding() == Headers::EncodingBinary;
+            d->headers.setReadByParse(i);
+        }
     }
     if (d->frozen) {
         d->savedBody = d->body;
@@ -323,8 +358,8 @@ void Content::parseNode()
     d->headAtParse = d->head;
     d->headIsSet = true;
 
-    bool hadType = false;
-    Headers::ContentType *ct = readContentType(this, d, hadType);
+    qsizetype typeField = -1;
+    const std::unique_ptr<Headers::ContentType> ct = readContentType(this, d, typeField);
 
     bool isText = ct->isMediatype("text");
     if (ct->isMediatype("multipart")) {
@@ -333,22 +368,21 @@ void Content::parseNode()
             d->addBodyDefect(ContentDefect::NestingLimitReached, d->bodyOffset);
             return;
         }
-        if (d->splitMultipart(this, ct))
+        if (d->splitMultipart(this, ct->boundary(), ct->isMimeType("multipart/digest")))
             return;
         // Read as the plain text it is written back as: files in it are
-        // found now, as they would be in a rewritten copy.
-        ct->setMimeType("text/plain");
-        ct->setCharset("US-ASCII");
-        if (hadType) // the field as read is kept
-            d->headers.setUnchanged(ct);
+        // found now, as they would be in a rewritten copy. The field as
+        // read is kept.
+        applyTypeDefault(ct.get(), TypeDefault::ForcedPlainText);
+        if (typeField >= 0)
+            d->headers.setReadByParse(typeField, TypeDefault::ForcedPlainText);
         isText = true;
     }
     if (isText) {
         d->convertText(this);
         return;
     }
-    // Enclosed messages
-    if (bodyIsMessage())
+    if (ContentPrivate::carriesMessage(ct.get()))
         d->parseEnclosedMessage(this);
 }
 

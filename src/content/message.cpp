@@ -7,6 +7,8 @@
 #include "newsheaders.h"
 #include "unstructured.h"
 
+#include <QScopeGuard>
+
 namespace Quelm {
 
 // Each accessor pair forwards to Content::header<T>.
@@ -111,7 +113,11 @@ bool Content::bodyIsMessage() const
 {
     // message/global (RFC 6532) and message/news carry a whole message just
     // as message/rfc822 does.
-    const Headers::ContentType *ct = contentType();
+    return ContentPrivate::carriesMessage(contentType());
+}
+
+bool ContentPrivate::carriesMessage(const Headers::ContentType *ct)
+{
     return ct
         && (ct->isMimeType("message/rfc822") || ct->isMimeType("message/global")
             || ct->isMimeType("message/news"));
@@ -148,6 +154,9 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
     md->parent = q;
     enclosedMessage = message;
     body.clear();
+    // The message is no part of a digest: it defaults to plain text.
+    partDefault = PartDefault::Text;
+    const auto known = qScopeGuard([this] { partDefault = PartDefault::Unknown; });
     message->parse();
     bodyState = BodyState::InSubContents;
 }

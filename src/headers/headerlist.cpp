@@ -6,6 +6,7 @@
 #include "headerblock_p.h"
 #include "headerparsing.h"
 #include "headertext_p.h"
+#include "mimeheaders.h"
 #include "transferencoding_p.h"
 #include "unstructured.h"
 
@@ -35,7 +36,32 @@ Headers::Base *makeHeader(QByteArrayView name, QByteArrayView value, bool folded
     return header;
 }
 
+const QByteArray contentTypeName = QByteArrayLiteral("Content-Type");
+
 } // namespace
+
+void applyTypeDefault(Headers::ContentType *ct, TypeDefault typeDefault)
+{
+    switch (typeDefault) {
+    case TypeDefault::None:
+        break;
+    case TypeDefault::PlainText:
+        if (ct->isEmpty()) {
+            ct->setMimeType("text/plain");
+            if (!ct->hasParameter("charset"))
+                ct->setCharset("us-ascii");
+        }
+        break;
+    case TypeDefault::EnclosedMessage:
+        if (ct->isEmpty())
+            ct->setMimeType("message/rfc822");
+        break;
+    case TypeDefault::ForcedPlainText:
+        ct->setMimeType("text/plain");
+        ct->setCharset("US-ASCII");
+        break;
+    }
+}
 
 HeaderList::Field::Field(Field &&other) noexcept
     : begin(other.begin)
@@ -45,8 +71,9 @@ HeaderList::Field::Field(Field &&other) noexcept
     , folded(other.folded)
     , rawWritable(other.rawWritable)
     , implicit(other.implicit)
-    , cleanedName(std::move(other.cleanedName))
-    , strayBefore(std::move(other.strayBefore))
+    , readByParse(other.readByParse)
+    , typeDefault(other.typeDefault)
+    , rare(std::move(other.rare))
     , made(other.made.exchange(nullptr))
 {
 }
@@ -60,8 +87,9 @@ HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
     folded = other.folded;
     rawWritable = other.rawWritable;
     implicit = other.implicit;
-    cleanedName = std::move(other.cleanedName);
-    strayBefore = std::move(other.strayBefore);
+    readByParse = other.readByParse;
+    typeDefault = other.typeDefault;
+    rare = std::move(other.rare);
     delete made.exchange(other.made.exchange(nullptr));
     return *this;
 }
@@ -76,6 +104,7 @@ void HeaderList::clear()
     m_fields.clear();
     m_head.clear();
     m_strayTail.clear();
+    m_textCharset.clear();
     m_removed = false;
 }
 
@@ -93,9 +122,15 @@ void HeaderList::readField(Field &f, qsizetype start)
     // A name read with leading blanks, line breaks or NULs is written as
     // its object gives it, so that it cannot continue or end the block.
     f.rawWritable = name.data() == m_head.constData() + span.begin;
-    f.cleanedName = f.rawWritable ? QByteArray() : name.toByteArray();
-    if (!f.rawWritable && f.cleanedName.isNull())
-        f.cleanedName = QByteArray("");
+    if (f.rawWritable) {
+        if (f.rare)
+            f.rare->cleanedName = QByteArray();
+        return;
+    }
+    QByteArray &cleanedName = f.rareData().cleanedName;
+    cleanedName = name.toByteArray();
+    if (cleanedName.isNull())
+        cleanedName = QByteArray("");
 }
 
 void HeaderList::parse(const QByteArray &head)
@@ -103,14 +138,21 @@ void HeaderList::parse(const QByteArray &head)
     clear();
     m_head = head;
     const qsizetype size = m_head.size();
+    // The fields are counted first, so the list takes the room it needs
+    // and no more.
     FieldSpan span;
+    qsizetype count = 0;
+    for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);
+         pos = span.valueEnd + 1)
+        ++count;
+    m_fields.reserve(size_t(count));
     qsizetype pos = 0;
     for (; pos < size && nextField(size, m_head.constData(), pos, span);) {
         Field f;
         readField(f, pos);
         // Lines before the field that belong to none (no colon) go with it.
         if (f.begin > pos)
-            f.strayBefore = m_head.mid(pos, f.begin - pos);
+            f.rareData().strayBefore = m_head.mid(pos, f.begin - pos);
         m_fields.push_back(std::move(f));
         pos = span.valueEnd + 1;
     }
@@ -120,30 +162,59 @@ void HeaderList::parse(const QByteArray &head)
 
 QByteArrayView HeaderList::nameOf(const Field &f) const
 {
-    if (!f.cleanedName.isNull())
-        return f.cleanedName;
+    if (f.isImplicitType())
+        return contentTypeName;
+    if (f.rare && !f.rare->cleanedName.isNull())
+        return f.rare->cleanedName;
     return QByteArrayView(m_head.constData() + f.begin, f.colon - f.begin);
 }
 
 Headers::Base *HeaderList::makeObject(const Field &f) const
 {
-    const HeaderTextCharset charset(m_textCharset);
+    if (f.begin < 0)
+        return new Headers::ContentType;
+    const HeaderTextCharset charset(f.readByParse ? QByteArray() : m_textCharset);
     return makeHeader(nameOf(f),
                       QByteArrayView(m_head.constData() + f.valueBegin, f.valueEnd - f.valueBegin),
                       f.folded);
+}
+
+std::unique_ptr<Headers::Base> HeaderList::readObject(qsizetype i) const
+{
+    const Field &f = m_fields[size_t(i)];
+    return std::unique_ptr<Headers::Base>(f.begin < 0 ? nullptr : makeObject(f));
+}
+
+void HeaderList::setReadByParse(qsizetype i, TypeDefault typeDefault)
+{
+    Field &f = m_fields[size_t(i)];
+    f.readByParse = true;
+    f.typeDefault = typeDefault;
+}
+
+void HeaderList::appendImplicitType(TypeDefault typeDefault)
+{
+    Field f;
+    f.implicit = true;
+    f.readByParse = true;
+    f.typeDefault = typeDefault;
+    m_fields.push_back(std::move(f));
 }
 
 HeaderList::Made *HeaderList::madeAt(qsizetype i) const
 {
     const Field &f = m_fields[size_t(i)];
     Made *m = f.made.load(std::memory_order_acquire);
-    if (m || f.begin < 0)
+    if (m || (f.begin < 0 && !f.isImplicitType()))
         return m;
     // Made outside any lock; a thread that loses the race deletes its copy.
     auto made = std::make_unique<Made>();
     made->object = makeObject(f);
-    made->fromBytes = true;
-    if (m_noteWhenMade) {
+    made->fromBytes = f.begin >= 0;
+    if (f.typeDefault != TypeDefault::None) {
+        // What parse settled on counts as read.
+        if (auto *ct = dynamic_cast<Headers::ContentType *>(made->object))
+            applyTypeDefault(ct, f.typeDefault);
         made->asRead = made->object->as7BitString(true);
         made->known = true;
     }
@@ -204,13 +275,13 @@ void HeaderList::removeAt(qsizetype i)
     if (m_fields[size_t(i)].begin >= 0)
         m_removed = true;
     // Lines that belong to no field stay where they stood.
-    QByteArray stray = std::move(m_fields[size_t(i)].strayBefore);
+    const std::unique_ptr<Rare> rare = std::move(m_fields[size_t(i)].rare);
     m_fields.erase(m_fields.begin() + i);
-    if (!stray.isEmpty()) {
+    if (rare && !rare->strayBefore.isEmpty()) {
         if (size_t(i) < m_fields.size())
-            m_fields[size_t(i)].strayBefore.prepend(stray);
+            m_fields[size_t(i)].rareData().strayBefore.prepend(rare->strayBefore);
         else
-            m_strayTail.prepend(stray);
+            m_strayTail.prepend(rare->strayBefore);
     }
 }
 
@@ -229,29 +300,12 @@ void HeaderList::replaceAt(qsizetype i, Headers::Base *h)
 {
     Field &f = m_fields[size_t(i)];
     f.implicit = false;
+    f.readByParse = false;
+    f.typeDefault = TypeDefault::None;
     auto *made = new Made;
     made->object = h;
     // Neither known nor made from the bytes: never unchanged.
     delete f.made.exchange(made, std::memory_order_acq_rel);
-}
-
-void HeaderList::setUnchanged(const Headers::Base *h)
-{
-    const qsizetype i = indexOf(h);
-    if (i < 0)
-        return;
-    Made *m = m_fields[size_t(i)].made.load(std::memory_order_acquire);
-    m->asRead = h->as7BitString(true);
-    m->known = true;
-}
-
-void HeaderList::setImplicit(const Headers::Base *h)
-{
-    const qsizetype i = indexOf(h);
-    if (i < 0)
-        return;
-    setUnchanged(h);
-    m_fields[size_t(i)].implicit = true;
 }
 
 bool HeaderList::isUnchanged(Field &f)
@@ -313,7 +367,8 @@ QByteArray HeaderList::assemble()
         appendStray(m_strayTail);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
-        appendStray(f.strayBefore);
+        if (f.rare)
+            appendStray(f.rare->strayBefore);
         const auto tailAfter = qScopeGuard([&] {
             if (qsizetype(i) == lastRead)
                 appendStray(m_strayTail);
@@ -329,10 +384,10 @@ QByteArray HeaderList::assemble()
         }
         // A name read with blanks or NULs is written cleaned, its value as
         // read: an object would drop a value that does not parse.
-        if (f.begin >= 0 && !f.cleanedName.isEmpty() && unchanged) {
+        if (f.begin >= 0 && f.rare && !f.rare->cleanedName.isEmpty() && unchanged) {
             starts[i] = out.size();
-            out.append(
-                safeHeaderLine(f.cleanedName + sharedSlice(m_head, f.colon, f.valueEnd - f.colon)));
+            out.append(safeHeaderLine(f.rare->cleanedName
+                                      + sharedSlice(m_head, f.colon, f.valueEnd - f.colon)));
             out.append('\n');
             continue;
         }

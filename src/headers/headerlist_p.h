@@ -7,9 +7,22 @@
 #include <QList>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Quelm {
+
+namespace Headers {
+class ContentType;
+}
+
+// The Content-Type a node's parse settles on when its field says nothing
+// usable: none (the field as read), plain text or an enclosed message when
+// the field is missing or empty, and plain text whatever the field says (a
+// multipart body that could not be split).
+enum class TypeDefault : quint8 { None, PlainText, EnclosedMessage, ForcedPlainText };
+// Fills in what typeDefault says.
+void applyTypeDefault(Headers::ContentType *ct, TypeDefault typeDefault);
 
 // The header fields of one header block. Reading a block records, for every
 // field, where its name and value stand in the bytes as read; its header
@@ -39,6 +52,17 @@ public:
     qsizetype indexOf(const Headers::Base *h) const;
     // Every field's object, in order.
     QList<Headers::Base *> objects() const;
+    // A new object made from field i's bytes as at() first makes it, owned
+    // by the caller; the list keeps nothing. Null for a field without bytes.
+    std::unique_ptr<Headers::Base> readObject(qsizetype i) const;
+
+    // Field i is one a node's parse read before it knew the node's charset:
+    // its object is made as parse saw it, without that charset, and for the
+    // Content-Type with typeDefault filled in, which then counts as read.
+    void setReadByParse(qsizetype i, TypeDefault typeDefault = TypeDefault::None);
+    // Appends a Content-Type without bytes, made when asked as an empty one
+    // with typeDefault filled in; it is not written until it changes.
+    void appendImplicitType(TypeDefault typeDefault);
 
     // Removes field i and deletes its object.
     void removeAt(qsizetype i);
@@ -47,11 +71,6 @@ public:
     // Field i is written from h from now on, where it stands; deletes the
     // object it had and takes ownership of h.
     void replaceAt(qsizetype i, Headers::Base *h);
-    // The field of h, as h is now, counts as it was read: it is written from
-    // its bytes until h changes. For what parsing itself fills in.
-    void setUnchanged(const Headers::Base *h);
-    // The field of h, added by parsing, is not written until h changes.
-    void setImplicit(const Headers::Base *h);
 
     // The header block: unchanged fields as read, the others from their
     // objects, folded; empty objects are left out. Every line passes
@@ -63,10 +82,6 @@ public:
     // tree they only read.
     bool hasChanges() const;
 
-    // While set, an object made from its bytes notes its wire form at once,
-    // as a node's parse does for the fields it reads itself; otherwise the
-    // form is worked out when the block is written, so reading costs nothing.
-    void setNoteWhenMade(bool note) { m_noteWhenMade = note; }
     // The charset that raw 8-bit field text which is not UTF-8 is read in
     // (the node's own charset); windows-1252 when empty or unknown.
     void setTextCharset(const QByteArray &charset) { m_textCharset = charset; }
@@ -84,6 +99,13 @@ private:
         bool fromBytes = false; // made from the field's bytes
     };
 
+    // What few fields have.
+    struct Rare
+    {
+        QByteArray cleanedName; // the name, when it had to be cleaned
+        QByteArray strayBefore; // lines before the field that belong to no field
+    };
+
     struct Field
     {
         qsizetype begin = -1; // -1: no bytes, written from the object
@@ -93,9 +115,19 @@ private:
         bool folded = false;
         bool rawWritable = true; // the bytes may be written as they are
         bool implicit = false;
-        QByteArray cleanedName; // the name, when it had to be cleaned
-        QByteArray strayBefore; // lines before the field that belong to no field
+        bool readByParse = false; // see setReadByParse()
+        TypeDefault typeDefault = TypeDefault::None;
+        std::unique_ptr<Rare> rare;
         mutable std::atomic<Made *> made { nullptr };
+
+        // A Content-Type without bytes, made from its default.
+        bool isImplicitType() const { return begin < 0 && implicit && readByParse; }
+        Rare &rareData()
+        {
+            if (!rare)
+                rare = std::make_unique<Rare>();
+            return *rare;
+        }
 
         Field() = default;
         ~Field() { delete made.load(std::memory_order_relaxed); }
@@ -113,7 +145,6 @@ private:
     std::vector<Field> m_fields;
     QByteArray m_strayTail; // lines after the last field that belong to no field
     bool m_removed = false; // a field read was removed
-    bool m_noteWhenMade = false;
     QByteArray m_textCharset;
 };
 
