@@ -19,6 +19,8 @@
 
 namespace Quelm {
 
+const ContentPrivate::Rare ContentPrivate::noRare;
+
 void ContentPrivate::clearHeaders()
 {
     headers.clear();
@@ -158,25 +160,25 @@ void Content::setEncodedBody(const QByteArray &b)
 QByteArray Content::preamble() const
 {
     Q_D(const Content);
-    return d->asLf(d->preamble);
+    return d->asLf(d->rare().preamble);
 }
 
 void Content::setPreamble(const QByteArray &preamble)
 {
     Q_D(Content);
-    d->preamble = preamble;
+    d->rareForWriting().preamble = preamble;
 }
 
 QByteArray Content::epilogue() const
 {
     Q_D(const Content);
-    return d->asLf(d->epilogue);
+    return d->asLf(d->rare().epilogue);
 }
 
 void Content::setEpilogue(const QByteArray &epilogue)
 {
     Q_D(Content);
-    d->epilogue = epilogue;
+    d->rareForWriting().epilogue = epilogue;
 }
 
 void Content::setFrozen(bool frozen)
@@ -573,8 +575,8 @@ bool ContentPrivate::decodeBodyForText(const Content *q)
     if (bodyIsDecoded)
         return true;
     if (bodyState == BodyState::AsRead) {
-        unconvertedBody = body;
-        unconvertedCrlf = crlf;
+        rareForWriting().unconvertedBody = body;
+        rareForWriting().unconvertedCrlf = crlf;
         bodyState = BodyState::DecodedInPlace;
     }
     body = decodedBody(q);
@@ -756,11 +758,11 @@ private:
             if (level.nextPart == 0) {
                 const auto *ct = q->header<Headers::ContentType>();
                 level.delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
-                appendAsRead(q, d->preamble, d->crlf, false);
+                appendAsRead(q, d->rare().preamble, d->crlf, false);
                 // The blank line after the head begins the body: the first
                 // delimiter line needs a line end before it only after a
                 // preamble.
-                if (d->preamble.isEmpty() && !d->lineEndBeforeParts)
+                if (d->rare().preamble.isEmpty() && !d->lineEndBeforeParts)
                     append(QByteArrayView(level.delimiter).sliced(1));
                 else
                     append(level.delimiter);
@@ -773,7 +775,7 @@ private:
                 return;
             }
             append("--\n");
-            appendAsRead(q, d->epilogue, d->crlf, false);
+            appendAsRead(q, d->rare().epilogue, d->crlf, false);
         }
         levels.removeLast();
     }

@@ -5,6 +5,8 @@
 #include "headerblock_p.h"
 #include "headerlist_p.h"
 
+#include <memory>
+
 namespace Quelm {
 
 namespace Headers {
@@ -40,8 +42,11 @@ public:
     // shows them; bytes read with CR LF line ends are converted.
     QByteArray asLf(const QByteArray &bytes) const;
     // What a frozen node writes as its body, and whether it has CR LF line ends.
-    const QByteArray &frozenBody() const { return savedBody.isEmpty() ? body : savedBody; }
-    bool frozenBodyCrlf() const { return savedBody.isEmpty() ? crlf : savedCrlf; }
+    const QByteArray &frozenBody() const
+    {
+        return rare().savedBody.isEmpty() ? body : rare().savedBody;
+    }
+    bool frozenBodyCrlf() const { return rare().savedBody.isEmpty() ? crlf : rare().savedCrlf; }
     // The body with LF line ends, unless it is binary.
     QByteArray bodyAsLf(const Content *q) const;
     // The body with the transfer encoding named undone: quoted-printable,
@@ -98,15 +103,58 @@ public:
     // base64 otherwise.
     static Headers::contentEncoding chooseEncoding(QByteArrayView data);
 
+    // What few nodes hold: a frozen node's body as read, the text around a
+    // multipart's parts, what a converted or decoded body was read as, and
+    // what the body's parse tolerated. Made when first set.
+    struct Rare
+    {
+        QByteArray savedBody; // the body as read by a parse of a frozen node
+        QByteArray preamble;
+        QByteArray epilogue;
+        // The text a converted node was read from, or the encoded body of a
+        // node decoded in place.
+        QByteArray unconvertedBody;
+        QByteArray convertedBoundary; // kept so converting again gives the same tree
+        // What the last parse met in the body; head and field defects are
+        // found when asked (defects()).
+        QList<ContentDefect> bodyDefects;
+        bool savedCrlf = false; // crlf for savedBody
+        bool unconvertedCrlf = false;
+        bool bodyDecodedBeforeConversion = true;
+    };
+    // For reading: an empty one when the node has none.
+    const Rare &rare() const { return m_rare ? *m_rare : noRare; }
+    // For changing: made when missing.
+    Rare &rareForWriting()
+    {
+        if (!m_rare)
+            m_rare = std::make_unique<Rare>();
+        return *m_rare;
+    }
+    // Empties a field of Rare without making it.
+    template<typename T> void clearRare(T Rare::*member)
+    {
+        if (m_rare)
+            m_rare.get()->*member = T();
+    }
+    void addBodyDefect(ContentDefect::Kind kind, qsizetype offset, const QByteArray &detail = {})
+    {
+        rareForWriting().bodyDefects.append({ kind, entityOffset + offset, detail });
+    }
+
     QByteArray head; // header lines with LF line ends
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
-    QByteArray savedBody; // the body as read by a parse of a frozen node
-    QByteArray preamble;
-    QByteArray epilogue;
+    QByteArray headAtParse; // the head the last parse read
     Content *parent = nullptr; // not owning
     QList<Content *> childContents; // owned
     QSharedPointer<Message> enclosedMessage;
     HeaderList headers; // header-block order, objects made on demand
+    std::unique_ptr<Rare> m_rare;
+    // Where the body began in the entity as read, and where the entity began
+    // in the bytes of its top-level node: the offsets defects() reports.
+    qsizetype bodyOffset = 0;
+    qsizetype entityOffset = 0;
+    HeadSplit headSplit = HeadSplit::BlankLine;
     bool frozen = false;
     bool enclosed = false; // an enclosed message, owned by its shared pointers
     bool bodyIsDecoded = true;
@@ -123,23 +171,10 @@ public:
     // False when the entity as read had no blank line after its head: with
     // nothing after the head, none is written.
     bool blankLine = true;
-    HeadSplit headSplit = HeadSplit::BlankLine;
-    // Where the body began in the entity as read, and where the entity began
-    // in the bytes of its top-level node: the offsets defects() reports.
-    qsizetype bodyOffset = 0;
-    qsizetype entityOffset = 0;
     bool headCrlf = false; // the head was read with CR LF line ends
-    // What the last parse met in the body; head and field defects are found
-    // when asked (defects()).
-    QList<ContentDefect> bodyDefects;
     // Memory ran out in the last setContent(), in the last parse().
     bool setContentOutOfMemory = false;
     bool parseOutOfMemory = false;
-    void addBodyDefect(ContentDefect::Kind kind, qsizetype offset, const QByteArray &detail = {})
-    {
-        bodyDefects.append({ kind, entityOffset + offset, detail });
-    }
-    bool savedCrlf = false; // crlf for savedBody
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.
     bool lineEndBeforeParts = false;
@@ -154,13 +189,9 @@ public:
     // Setting a body resets it.
     enum class BodyState : quint8 { AsRead, InSubContents, Converted, DecodedInPlace };
     BodyState bodyState = BodyState::AsRead;
-    bool bodyDecodedBeforeConversion = true;
-    // The text a converted node was read from, or the encoded body of a node
-    // decoded in place.
-    QByteArray unconvertedBody;
-    bool unconvertedCrlf = false;
-    QByteArray convertedBoundary; // kept so converting again gives the same tree
-    QByteArray headAtParse; // the head the last parse read
+
+private:
+    static const Rare noRare;
 };
 
 } // namespace Quelm

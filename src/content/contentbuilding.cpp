@@ -72,8 +72,10 @@ Content *moveEntityDown(Content *q)
     cd->bodyIsDecoded = std::exchange(d->bodyIsDecoded, true);
     cd->bodyFromCaller = std::exchange(d->bodyFromCaller, false);
     cd->crlf = std::exchange(d->crlf, false);
-    cd->preamble = std::exchange(d->preamble, {});
-    cd->epilogue = std::exchange(d->epilogue, {});
+    if (d->rare().preamble.size() || d->rare().epilogue.size()) {
+        cd->rareForWriting().preamble = std::exchange(d->rareForWriting().preamble, {});
+        cd->rareForWriting().epilogue = std::exchange(d->rareForWriting().epilogue, {});
+    }
     cd->lineEndBeforeParts = std::exchange(d->lineEndBeforeParts, false);
     cd->childContents = std::exchange(d->childContents, {});
     for (Content *c : std::as_const(cd->childContents))

@@ -104,7 +104,7 @@ QList<ContentDefect> Content::defects() const
 
     if (d->headSplit == HeadSplit::NoBlankLine)
         result.append({ ContentDefect::MissingBlankLine, d->entityOffset + d->bodyOffset, {} });
-    result += d->bodyDefects;
+    result += d->rare().bodyDefects;
     return result;
 }
 

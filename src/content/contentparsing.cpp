@@ -63,15 +63,17 @@ void setFileBody(Content *child, const QByteArray &file)
 void ContentPrivate::restoreBodyForReparse(Content *q)
 {
     const BodyState state = std::exchange(bodyState, BodyState::AsRead);
-    QByteArray boundary = std::exchange(convertedBoundary, {});
+    QByteArray boundary;
+    if (m_rare)
+        boundary = std::exchange(m_rare->convertedBoundary, {});
     if (state == BodyState::AsRead)
         return;
     if (state == BodyState::DecodedInPlace) {
         // The head that named the encoding reads the encoded bytes again; a
         // rebuilt one gets the body encoded as its header objects say.
         if (head == headAtParse) {
-            body = unconvertedBody;
-            crlf = unconvertedCrlf;
+            body = rare().unconvertedBody;
+            crlf = rare().unconvertedCrlf;
             bodyIsDecoded = false;
         } else {
             body = writeBody(q);
@@ -82,16 +84,16 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     if (state == BodyState::Converted && head == headAtParse) {
         // The head still names the type the text was read as: convert the
         // same text again.
-        body = unconvertedBody;
-        bodyIsDecoded = bodyDecodedBeforeConversion;
-        convertedBoundary = boundary;
+        body = rare().unconvertedBody;
+        bodyIsDecoded = rare().bodyDecodedBeforeConversion;
+        rareForWriting().convertedBoundary = boundary;
         return;
     }
     if (!body.isEmpty() || (childContents.isEmpty() && !enclosedMessage))
         return;
-    if (frozen && !savedBody.isEmpty()) {
-        body = savedBody;
-        crlf = savedCrlf;
+    if (frozen && !rare().savedBody.isEmpty()) {
+        body = rare().savedBody;
+        crlf = rare().savedCrlf;
     } else {
         body = writeBody(q);
         crlf = false;
@@ -108,8 +110,13 @@ bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool
         MultipartSplitter splitter(body, boundary, crlf);
         if (!splitter.parse())
             return false;
-        preamble = splitter.preamble();
-        epilogue = splitter.epilogue();
+        if (!splitter.preamble().isEmpty() || !splitter.epilogue().isEmpty()) {
+            rareForWriting().preamble = splitter.preamble();
+            rareForWriting().epilogue = splitter.epilogue();
+        } else {
+            clearRare(&Rare::preamble);
+            clearRare(&Rare::epilogue);
+        }
         lineEndBeforeParts = splitter.lineEndBeforeFirst();
         parts = splitter.parts(); // shared; the splitter's copies go with it
         offsets = splitter.partOffsets();
@@ -156,13 +163,14 @@ Headers::ContentType *ContentPrivate::freshContentType(Content *q)
 // Turns the node into a multipart/mixed of its text and its files.
 void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
 {
-    unconvertedBody = body;
-    bodyDecodedBeforeConversion = bodyIsDecoded;
+    Rare &r = rareForWriting();
+    r.unconvertedBody = body;
+    r.bodyDecodedBeforeConversion = bodyIsDecoded;
     body.clear();
     ct->setMimeType("multipart/mixed");
-    if (convertedBoundary.isEmpty())
-        convertedBoundary = multiPartBoundary();
-    ct->setBoundary(convertedBoundary);
+    if (r.convertedBoundary.isEmpty())
+        r.convertedBoundary = multiPartBoundary();
+    ct->setBoundary(r.convertedBoundary);
     q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     bodyIsDecoded = true;
     bodyState = BodyState::Converted;
@@ -216,7 +224,7 @@ bool ContentPrivate::convertUuencoded(Content *q)
         // With several files each child gets its own block, begin and end
         // lines included; the decoder would otherwise always find the first.
         QByteArray file;
-        Tarnel::uudecode(count == 1 ? unconvertedBody : scanner.fileText(i), file);
+        Tarnel::uudecode(count == 1 ? rare().unconvertedBody : scanner.fileText(i), file);
         setFileBody(child, file);
     }
     return true;
@@ -229,8 +237,8 @@ bool ContentPrivate::convertYenc(Content *q)
         return false;
     auto *ct = freshContentType(q);
     if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
-        unconvertedBody = body;
-        bodyDecodedBeforeConversion = bodyIsDecoded;
+        rareForWriting().unconvertedBody = body;
+        rareForWriting().bodyDecodedBeforeConversion = bodyIsDecoded;
         ct->setMimeType("message/partial");
         ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
         q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBinary);
@@ -322,7 +330,7 @@ void Content::parse()
         parseNode();
     } catch (const std::bad_alloc &) {
         d->headers.clear();
-        d->bodyDefects.clear();
+        d->clearRare(&ContentPrivate::Rare::bodyDefects);
         clearContents(true);
         d->parseOutOfMemory = true;
     }
@@ -334,7 +342,7 @@ void Content::parseNode()
     d->restoreBodyForReparse(this);
 
     d->clearHeaders();
-    d->bodyDefects.clear();
+    d->clearRare(&ContentPrivate::Rare::bodyDefects);
     // Parsing reads the fields it needs into objects of its own and keeps
     // none: the list makes its objects when they are asked for.
     d->headers.parse(d->head);
@@ -350,11 +358,11 @@ void Content::parseNode()
         }
     }
     if (d->frozen) {
-        d->savedBody = d->body;
-        d->savedCrlf = d->crlf;
+        d->rareForWriting().savedBody = d->body;
+        d->rareForWriting().savedCrlf = d->crlf;
     }
     clearContents(true);
-    d->unconvertedBody = QByteArray();
+    d->clearRare(&ContentPrivate::Rare::unconvertedBody);
     d->headAtParse = d->head;
     d->headIsSet = true;
 
