@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace Tarnel {
 namespace Impl {
 
@@ -76,6 +80,60 @@ constexpr PairTable makePairTable()
 }
 constexpr PairTable pairTable = makePairTable();
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUELM_BASE64_SSSE3 1
+
+// Decodes blocks of sixteen alphabet bytes into twelve bytes each while both
+// sides have room, stopping before the first block that holds any other
+// byte. Each block is written as sixteen bytes, so the output must have four
+// bytes of room beyond the last block.
+__attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const uchar *end,
+                                                        char *&out, const char *outEnd)
+{
+    // A byte is in the alphabet when the bits its low nibble selects and
+    // those its high nibble selects have none in common.
+    const __m128i lowBits = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                          0x11, 0x13, 0x1a, 0x1b, 0x1b, 0x1b, 0x1a);
+    const __m128i highBits = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // What to add to an alphabet byte to get its sextet, by its high nibble
+    // ("/" shares one with "+" and takes the entry before it).
+    const __m128i shifts = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i nibble = _mm_set1_epi8(0x2f); // bit 5 does not count in a shuffle index
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pairs = _mm_set1_epi32(0x01400140);
+    const __m128i quads = _mm_set1_epi32(0x00011000);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const uchar *p = in;
+    char *o = out;
+    while (end - p >= 16 && outEnd - o >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i high = _mm_and_si128(_mm_srli_epi32(v, 4), nibble);
+        const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(lowBits, _mm_and_si128(v, nibble)),
+                                          _mm_shuffle_epi8(highBits, high));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xffff)
+            break;
+        const __m128i shift
+            = _mm_shuffle_epi8(shifts, _mm_add_epi8(_mm_cmpeq_epi8(v, slash), high));
+        const __m128i sextets = _mm_add_epi8(v, shift);
+        // Four sextets make three bytes: pairs into 12 bits, pairs of those into 24.
+        const __m128i joined = _mm_madd_epi16(_mm_maddubs_epi16(sextets, pairs), quads);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(joined, order));
+        p += 16;
+        o += 12;
+    }
+    in = p;
+    out = o;
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
 } // namespace
 
 namespace {
@@ -87,6 +145,10 @@ namespace {
 inline void decodeGroups(const uchar *&in, const uchar *end, char *&out, const char *outEnd)
 {
     const auto &t = decodeTables.t;
+#ifdef QUELM_BASE64_SSSE3
+    if (haveSsse3())
+        decodeBlocksSsse3(in, end, out, outEnd);
+#endif
     const uchar *p = in;
     char *o = out;
     const auto put = [](char *o, quint32 x) {

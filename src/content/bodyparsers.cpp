@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quelm {
 
 namespace {
@@ -475,6 +479,34 @@ bool readYencFileName(const QByteArray &header, QByteArray &name)
     return true;
 }
 
+// Decodes the plain bytes (neither LF, CR nor "=") at the start of [in, end)
+// into out, which has room for end - in bytes; returns how many there were.
+qsizetype decodeYencRun(const uchar *in, const uchar *end, char *out)
+{
+    const uchar *p = in;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: all of them are written, those up to the
+    // first byte that is not plain are kept.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eq = _mm_set1_epi8('=');
+    const __m128i offset = _mm_set1_epi8(42);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eq));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (p - in)), _mm_sub_epi8(v, offset));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0)
+            return p - in + qCountTrailingZeroBits(quint32(mask));
+        p += 16;
+    }
+#endif
+    for (; p != end && *p != '\n' && *p != '\r' && *p != '='; ++p)
+        out[p - in] = char(*p - 42);
+    return p - in;
+}
+
 // Decodes the yEnc data of s from dataStart into decoded, which holds
 // exactly the expected number of bytes. Returns the position of the "=y"
 // line that ends the data, or -1 when the data is malformed, ends early or
@@ -497,9 +529,7 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
             // A run of plain bytes in one tight loop; at most as many as
             // the file still lacks, a further one ends the data as below.
             const qsizetype limit = std::min(size, i + (expected - count));
-            qsizetype j = i;
-            for (; j < limit && isPlain(data[j]); ++j)
-                out[count + (j - i)] = char(data[j] - 42);
+            const qsizetype j = i + decodeYencRun(data + i, data + limit, out + count);
             if (j == i)
                 break;
             count += j - i;

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void base64LineBreaks();
     void base64DecodeSkipsForeignBytes_data();
     void base64DecodeSkipsForeignBytes();
+    void base64DecodeSkipsEveryForeignByte();
     void base64RoundTrip();
 
     void qpDecode_data();
@@ -164,6 +165,25 @@ void tst_Tarnel::base64DecodeSkipsForeignBytes()
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, plain);
     QCOMPARE(base64Decode(encoded), plain);
+}
+
+void tst_Tarnel::base64DecodeSkipsEveryForeignByte()
+{
+    // Each byte outside the alphabet, at every place in a run long enough
+    // for the wide decoding paths, is skipped and no other byte is.
+    QRandomGenerator rng(4648);
+    const QByteArray data = randomBytes(rng, 120);
+    const QByteArray flat = base64Encode(data, false);
+    for (int c = 0; c < 256; ++c) {
+        if (QByteArrayView("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")
+                .contains(char(c)))
+            continue;
+        for (qsizetype pos = 0; pos <= 40; ++pos) {
+            const QByteArray dirty = QByteArray(flat).insert(pos, char(c));
+            QVERIFY2(base64Decode(dirty) == data,
+                     qPrintable(QStringLiteral("byte %1 at %2").arg(c).arg(pos)));
+        }
+    }
 }
 
 void tst_Tarnel::base64RoundTrip()

@@ -448,6 +448,12 @@ void tst_BodyParsers::yenc_data()
     QTest::newRow("more data than announced")
         << QByteArray("=ybegin line=128 size=2 name=z\nklm\n=yend size=2\n") << L {} << L {}
         << QByteArray();
+    QTest::newRow("more data than announced, in a long line")
+        << "=ybegin line=128 size=20 name=z\n" + QByteArray(40, 'k') + "\n=yend size=20\n"
+        << L {} << L {} << QByteArray();
+    QTest::newRow("CR inside a long line") << "=ybegin line=40 size=39 name=z\n"
+            + QByteArray(20, 'k') + '\r' + QByteArray(19, 'k') + "\n=yend size=39\n"
+                                           << L {} << L {} << QByteArray();
     QTest::newRow("size beyond the body")
         << QByteArray("=ybegin line=128 size=2000000000 name=z\nkl\n=yend size=2000000000\n")
         << L {} << L {} << QByteArray();
