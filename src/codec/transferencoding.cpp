@@ -146,17 +146,27 @@ bool hasCrLf(QByteArrayView s)
     return false;
 }
 
+// The runs between CR LF pairs are copied into room made once at the end of
+// out, rather than appended one line at a time.
 void appendCrLfToLf(QByteArray &out, QByteArrayView s)
 {
+    const qsizetype start = out.size();
+    out.resize(start + s.size());
+    char *o = out.data() + start;
     const char *from = s.data();
     const char *const end = from + s.size();
     for (const char *cr = findByte(from, end, '\r'); cr; cr = findByte(cr + 1, end, '\r')) {
         if (cr + 1 < end && cr[1] == '\n') {
-            out.append(from, cr - from);
+            std::memcpy(o, from, size_t(cr - from));
+            o += cr - from;
             from = cr + 1; // the LF starts the next run
         }
     }
-    out.append(from, end - from);
+    if (end != from) {
+        std::memcpy(o, from, size_t(end - from));
+        o += end - from;
+    }
+    out.truncate(o - out.constData());
 }
 
 void appendLfToCrLf(QByteArray &out, QByteArrayView s, bool keepCrLf)

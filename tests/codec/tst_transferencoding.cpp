@@ -163,6 +163,11 @@ void tst_TransferEncoding::lineEnds_data()
     QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\r\n") << QByteArray("\r\r\n");
     QTest::newRow("only CRLF") << QByteArray("\r\n\r\n") << QByteArray("\n\n")
                                << QByteArray("\r\n\r\n");
+    QTest::newRow("CR CR LF amid text")
+        << QByteArray("a\r\nb\r\r\nc\r\n") << QByteArray("a\nb\r\nc\n")
+        << QByteArray("a\r\nb\r\r\nc\r\n");
+    QTest::newRow("CR at the end")
+        << QByteArray("a\r\nb\r") << QByteArray("a\nb\r") << QByteArray("a\r\nb\r");
     QTest::newRow("LFs") << QByteArray("\n\na\n") << QByteArray("\n\na\n")
                          << QByteArray("\r\n\r\na\r\n");
 }
@@ -174,6 +179,10 @@ void tst_TransferEncoding::lineEnds()
     QFETCH(QByteArray, toCRLF);
     QCOMPARE(CRLFtoLF(input), toLF);
     QCOMPARE(LFtoCRLF(input), toCRLF);
+    // Appending keeps what stands before.
+    QByteArray out("head\r");
+    appendCrLfToLf(out, input);
+    QCOMPARE(out, "head\r" + toLF);
 }
 
 void tst_TransferEncoding::unchangedDataIsShared()
