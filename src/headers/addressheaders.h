@@ -62,7 +62,7 @@ protected:
     explicit MailboxList(MailboxListPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(MailboxList)
+    QUELM_DECLARE_PRIVATE(MailboxList)
     Q_DISABLE_COPY_MOVE(MailboxList)
 };
 
@@ -96,7 +96,7 @@ protected:
     explicit SingleMailbox(SingleMailboxPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(SingleMailbox)
+    QUELM_DECLARE_PRIVATE(SingleMailbox)
     Q_DISABLE_COPY_MOVE(SingleMailbox)
 };
 
@@ -144,7 +144,7 @@ protected:
     explicit AddressList(AddressListPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(AddressList)
+    QUELM_DECLARE_PRIVATE(AddressList)
     Q_DISABLE_COPY_MOVE(AddressList)
 };
 
@@ -214,7 +214,7 @@ public:
     void setNeverCopy();
 
 private:
-    Q_DECLARE_PRIVATE(MailCopiesTo)
+    QUELM_DECLARE_PRIVATE(MailCopiesTo)
 };
 
 class ReturnPathPrivate;
@@ -234,7 +234,7 @@ public:
     bool parse(const char *&cursor, const char *end, bool isCRLF = false) override;
 
 private:
-    Q_DECLARE_PRIVATE(ReturnPath)
+    QUELM_DECLARE_PRIVATE(ReturnPath)
 };
 
 } // namespace Headers

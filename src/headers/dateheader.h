@@ -31,7 +31,7 @@ public:
     void setDateTime(const QDateTime &dt);
 
 private:
-    Q_DECLARE_PRIVATE(Date)
+    QUELM_DECLARE_PRIVATE(Date)
 };
 
 } // namespace Headers

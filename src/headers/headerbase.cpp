@@ -66,6 +66,12 @@ Base::~Base()
     d_ptr = nullptr;
 }
 
+BasePrivate *Base::changing(BasePrivate *d) noexcept
+{
+    ++d->changes;
+    return d;
+}
+
 const char *Base::type() const
 {
     return "";

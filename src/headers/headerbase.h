@@ -8,6 +8,21 @@
 #include <QByteArrayView>
 #include <QString>
 
+/**
+ * Declares d_func() as Q_DECLARE_PRIVATE does, with Base::changing() counting every use of
+ * the non-const one; for the header classes of the library.
+ */
+#define QUELM_DECLARE_PRIVATE(Class)                                                               \
+    inline Class##Private *d_func() noexcept                                                       \
+    {                                                                                              \
+        return reinterpret_cast<Class##Private *>(changing(d_ptr));                                \
+    }                                                                                              \
+    inline const Class##Private *d_func() const noexcept                                           \
+    {                                                                                              \
+        return reinterpret_cast<const Class##Private *>(d_ptr);                                    \
+    }                                                                                              \
+    friend class Class##Private;
+
 namespace Quelm {
 /** The header field classes, one per field name the library knows, and their families. */
 namespace Headers {
@@ -79,8 +94,15 @@ protected:
     /** The private data, owned; subclasses extend it. */
     BasePrivate *d_ptr;
 
+    /**
+     * Counts a change of the header and returns d: the library's classes reach their
+     * private data through this for every change, so a header nobody changed is known
+     * without writing it out.
+     */
+    static BasePrivate *changing(BasePrivate *d) noexcept;
+
 private:
-    Q_DECLARE_PRIVATE(Base)
+    QUELM_DECLARE_PRIVATE(Base)
     Q_DISABLE_COPY_MOVE(Base)
 };
 
@@ -132,7 +154,7 @@ protected:
     explicit Structured(StructuredPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Structured)
+    QUELM_DECLARE_PRIVATE(Structured)
 };
 
 } // namespace Generics

@@ -15,7 +15,13 @@ class BasePrivate
 public:
     virtual ~BasePrivate() = default;
 
+    static const BasePrivate *get(const Base *q) { return q->d_func(); }
+    // How often the data was reached for a change: while the count stays
+    // the same, so does the value.
+    static quint32 changeCount(const Base *q) { return get(q)->changes; }
+
     QByteArray encCS; // RFC 2047 charset, empty when none was set
+    quint32 changes = 0;
 };
 
 namespace Generics {

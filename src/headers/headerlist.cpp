@@ -3,6 +3,8 @@
 
 #include "headerlist_p.h"
 
+#include "headerbase_p.h"
+
 #include "headerblock_p.h"
 #include "headerparsing.h"
 #include "headertext_p.h"
@@ -218,6 +220,8 @@ HeaderList::Made *HeaderList::madeAt(qsizetype i) const
         made->asRead = made->object->as7BitString(true);
         made->known = true;
     }
+    made->changes = Headers::BasePrivate::changeCount(made->object);
+    made->counted = true;
     Made *expected = nullptr;
     if (f.made.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
         return made.release();
@@ -308,10 +312,26 @@ void HeaderList::replaceAt(qsizetype i, Headers::Base *h)
     delete f.made.exchange(made, std::memory_order_acq_rel);
 }
 
+void HeaderList::noteWritten(Made *m)
+{
+    m->asRead = m->object->as7BitString(true);
+    m->known = true;
+    m->changes = Headers::BasePrivate::changeCount(m->object);
+    m->counted = true;
+}
+
+bool HeaderList::untouched(const Field &f, const Made *m)
+{
+    // Only where asking would compare forms: an object added without bytes
+    // and never written has no form to match.
+    return m->counted && (m->known || (m->fromBytes && f.begin >= 0))
+        && Headers::BasePrivate::changeCount(m->object) == m->changes;
+}
+
 bool HeaderList::isUnchanged(Field &f)
 {
     Made *m = f.made.load(std::memory_order_acquire);
-    if (!m)
+    if (!m || untouched(f, m))
         return true;
     if (!m->known && m->fromBytes && f.begin >= 0) {
         // What the bytes read say, against what the object says now.
@@ -376,9 +396,19 @@ QByteArray HeaderList::assemble()
         const bool unchanged = isUnchanged(f);
         if (f.implicit && unchanged)
             continue;
+        // An object that matched the bytes as read goes on matching them,
+        // not the bytes written, should these differ.
+        const auto keepMatch = [&f] {
+            if (Made *m = f.made.load(std::memory_order_acquire); m && !m->known)
+                noteWritten(m);
+        };
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
-            out.append(safeHeaderLine(sharedSlice(m_head, f.begin, f.valueEnd - f.begin)));
+            const QByteArray asRead = sharedSlice(m_head, f.begin, f.valueEnd - f.begin);
+            const QByteArray line = safeHeaderLine(asRead);
+            if (line.constData() != asRead.constData() && line != asRead)
+                keepMatch();
+            out.append(line);
             out.append('\n');
             continue;
         }
@@ -386,6 +416,7 @@ QByteArray HeaderList::assemble()
         // read: an object would drop a value that does not parse.
         if (f.begin >= 0 && f.rare && !f.rare->cleanedName.isEmpty() && unchanged) {
             starts[i] = out.size();
+            keepMatch();
             out.append(safeHeaderLine(f.rare->cleanedName
                                       + sharedSlice(m_head, f.colon, f.valueEnd - f.colon)));
             out.append('\n');
@@ -395,8 +426,7 @@ QByteArray HeaderList::assemble()
         if (m->object->isEmpty())
             continue;
         // Written from the object, the field is unchanged while it says the same.
-        m->asRead = m->object->as7BitString(true);
-        m->known = true;
+        noteWritten(m);
         starts[i] = out.size();
         out.append(foldHeaderLine(safeHeaderLine(m->asRead)));
         out.append('\n');
@@ -424,7 +454,9 @@ bool HeaderList::hasChanges() const
     for (const Field &f : m_fields) {
         bool unchanged = true;
         if (const Made *m = f.made.load(std::memory_order_acquire)) {
-            if (m->known) {
+            if (untouched(f, m)) {
+                unchanged = true;
+            } else if (m->known) {
                 unchanged = m->object->as7BitString(true) == m->asRead;
             } else if (m->fromBytes && f.begin >= 0) {
                 const std::unique_ptr<Headers::Base> asRead(makeObject(f));

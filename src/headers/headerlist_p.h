@@ -89,12 +89,16 @@ public:
 private:
     // A field's object with the wire form it had when it was made from the
     // bytes (or was last written): while the object gives the same, the
-    // field is unchanged.
+    // field is unchanged. While the object's change count is the one noted,
+    // it gives the same without being asked; the form is only worked out
+    // once the object was reached for a change.
     struct Made
     {
         ~Made() { delete object; }
         Headers::Base *object = nullptr; // owned
         QByteArray asRead;
+        quint32 changes = 0; // the object's change count when it matched
+        bool counted = false; // changes is set
         bool known = false; // asRead is set
         bool fromBytes = false; // made from the field's bytes
     };
@@ -138,6 +142,10 @@ private:
     QByteArrayView nameOf(const Field &f) const;
     Headers::Base *makeObject(const Field &f) const;
     Made *madeAt(qsizetype i) const;
+    // The object matches its field's bytes or its wire form as noted, by
+    // its change count alone; false means it has to be asked.
+    static bool untouched(const Field &f, const Made *m);
+    static void noteWritten(Made *m);
     bool isUnchanged(Field &f);
     void readField(Field &f, qsizetype start);
 

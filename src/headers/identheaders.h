@@ -37,7 +37,7 @@ protected:
     explicit PhraseList(PhraseListPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(PhraseList)
+    QUELM_DECLARE_PRIVATE(PhraseList)
 };
 
 class DotAtomPrivate;
@@ -65,7 +65,7 @@ protected:
     explicit DotAtom(DotAtomPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(DotAtom)
+    QUELM_DECLARE_PRIVATE(DotAtom)
 };
 
 class IdentPrivate;
@@ -104,7 +104,7 @@ protected:
     explicit Ident(IdentPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Ident)
+    QUELM_DECLARE_PRIVATE(Ident)
 };
 
 class SingleIdentPrivate;
@@ -140,7 +140,7 @@ protected:
     explicit SingleIdent(SingleIdentPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(SingleIdent)
+    QUELM_DECLARE_PRIVATE(SingleIdent)
 };
 
 } // namespace Generics
@@ -184,7 +184,7 @@ public:
     void generate(const QByteArray &fqdn);
 
 private:
-    Q_DECLARE_PRIVATE(MessageID)
+    QUELM_DECLARE_PRIVATE(MessageID)
 };
 
 /** Supersedes: the identifier of the article this one replaces. Reentrant, as Base. */

@@ -38,7 +38,7 @@ protected:
     explicit Token(TokenPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Token)
+    QUELM_DECLARE_PRIVATE(Token)
     Q_DISABLE_COPY_MOVE(Token)
 };
 
@@ -82,7 +82,7 @@ protected:
     explicit Parametrized(ParametrizedPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Parametrized)
+    QUELM_DECLARE_PRIVATE(Parametrized)
     Q_DISABLE_COPY_MOVE(Parametrized)
 };
 
@@ -94,7 +94,7 @@ class ContentTypePrivate;
 class QUELM_EXPORT ContentType : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentType)
-    Q_DECLARE_PRIVATE(ContentType)
+    QUELM_DECLARE_PRIVATE(ContentType)
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
@@ -178,7 +178,7 @@ class ContentTransferEncodingPrivate;
 class QUELM_EXPORT ContentTransferEncoding : public Generics::Token
 {
     QUELM_DECLARE_HEADER(ContentTransferEncoding)
-    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+    QUELM_DECLARE_PRIVATE(ContentTransferEncoding)
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
@@ -199,7 +199,7 @@ class ContentDispositionPrivate;
 class QUELM_EXPORT ContentDisposition : public Generics::Parametrized
 {
     QUELM_DECLARE_HEADER(ContentDisposition)
-    Q_DECLARE_PRIVATE(ContentDisposition)
+    QUELM_DECLARE_PRIVATE(ContentDisposition)
 
 public:
     QByteArray as7BitString(bool withHeaderType = true) const override;

@@ -31,7 +31,7 @@ public:
     void setCancel(const QByteArray &msgId);
 
 private:
-    Q_DECLARE_PRIVATE(Control)
+    QUELM_DECLARE_PRIVATE(Control)
 };
 
 class NewsgroupsPrivate;
@@ -63,7 +63,7 @@ protected:
     explicit Newsgroups(NewsgroupsPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Newsgroups)
+    QUELM_DECLARE_PRIVATE(Newsgroups)
 };
 
 /** Followup-To: the groups replies to a news article should go to. Reentrant, as Base. */
@@ -93,7 +93,7 @@ public:
     void setNumberOfLines(int lines);
 
 private:
-    Q_DECLARE_PRIVATE(Lines)
+    QUELM_DECLARE_PRIVATE(Lines)
 };
 
 } // namespace Headers

@@ -36,7 +36,7 @@ protected:
     explicit Unstructured(UnstructuredPrivate *dd);
 
 private:
-    Q_DECLARE_PRIVATE(Unstructured)
+    QUELM_DECLARE_PRIVATE(Unstructured)
     Q_DISABLE_COPY_MOVE(Unstructured)
 };
 
@@ -67,7 +67,7 @@ public:
     void setType(const char *name, qsizetype length = -1);
 
 private:
-    Q_DECLARE_PRIVATE(Generic)
+    QUELM_DECLARE_PRIVATE(Generic)
     Q_DISABLE_COPY_MOVE(Generic)
 };
 

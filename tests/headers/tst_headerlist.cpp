@@ -3,6 +3,7 @@
 
 #include "addressheaders.h"
 #include "content_p.h"
+#include "headerbase_p.h"
 #include "headerlist_p.h"
 #include "identheaders.h"
 #include "message.h"
@@ -10,6 +11,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,9 @@ private Q_SLOTS:
     void changes_data();
     void changes();
     void objectsOnDemand();
+    void everyClassNoticesAChange_data();
+    void everyClassNoticesAChange();
+    void mendedFieldsStayUnchanged();
     void concurrentFirstAccess();
 };
 
@@ -156,6 +161,95 @@ void tst_HeaderList::objectsOnDemand()
     QVERIFY(!list.hasChanges());
     static_cast<Headers::To *>(to)->fromUnicodeString(QStringLiteral("c@d.example"));
     QVERIFY(list.hasChanges());
+}
+
+void tst_HeaderList::everyClassNoticesAChange_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QList<std::array<const char *, 3>> rows {
+        { "Bcc", "a@b.example", "c@d.example" },
+        { "Cc", "a@b.example", "c@d.example" },
+        { "Content-Description", "one", "two" },
+        { "Content-Disposition", "inline", "attachment" },
+        { "Content-ID", "<a@b.example>", "<c@d.example>" },
+        { "Content-Location", "http://a.example/", "http://b.example/" },
+        { "Content-Transfer-Encoding", "7bit", "base64" },
+        { "Content-Type", "text/plain", "text/html" },
+        { "Control", "cancel <a@b.example>", "cancel <c@d.example>" },
+        { "Date", "Mon, 1 Jan 2024 00:00:00 +0000", "Tue, 2 Jan 2024 00:00:00 +0000" },
+        { "Followup-To", "a.b", "c.d" },
+        { "From", "a@b.example", "c@d.example" },
+        { "In-Reply-To", "<a@b.example>", "<c@d.example>" },
+        { "Keywords", "one", "two" },
+        { "Lines", "10", "20" },
+        { "Mail-Copies-To", "a@b.example", "c@d.example" },
+        { "Message-ID", "<a@b.example>", "<c@d.example>" },
+        { "MIME-Version", "1.0", "2.0" },
+        { "Newsgroups", "a.b", "c.d" },
+        { "Organization", "one", "two" },
+        { "References", "<a@b.example>", "<c@d.example>" },
+        { "Reply-To", "a@b.example", "c@d.example" },
+        { "Return-Path", "<a@b.example>", "<c@d.example>" },
+        { "Sender", "a@b.example", "c@d.example" },
+        { "Subject", "one", "two" },
+        { "Supersedes", "<a@b.example>", "<c@d.example>" },
+        { "To", "a@b.example", "c@d.example" },
+        { "User-Agent", "one/1", "two/2" },
+    };
+    // A class added later needs a row: its changes must be seen too.
+    for (const QByteArrayView name : Headers::registeredHeaderNames()) {
+        bool found = false;
+        for (const auto &row : rows)
+            found = found || name.compare(QByteArrayView(row[0]), Qt::CaseInsensitive) == 0;
+        QVERIFY2(found, name.toByteArray().constData());
+    }
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QByteArray(row[0]) << QByteArray(row[1]) << QByteArray(row[2]);
+}
+
+// An object made from its bytes and only read counts as unchanged without
+// being written out; one given a new value through its own class is written
+// from the object.
+void tst_HeaderList::everyClassNoticesAChange()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    HeaderList list;
+    const QByteArray head = name + ": " + before + "\nX-A: 1\n";
+    list.parse(head);
+    Headers::Base *h = list.at(0);
+    QVERIFY(h);
+    QVERIFY(!h->asUnicodeString().isEmpty());
+    QVERIFY(!list.hasChanges());
+    h->from7BitString(after);
+    QVERIFY(list.hasChanges());
+    const QByteArray written = list.assemble();
+    QCOMPARE(written, h->as7BitString(true) + "\nX-A: 1\n");
+    QVERIFY(written != head);
+    QVERIFY(!list.hasChanges());
+    // A change back to the value read is no change.
+    h->from7BitString(before);
+    QVERIFY(list.hasChanges() == (list.assemble() != written));
+}
+
+// Fields whose bytes are mended when written (a bare CR becomes a space, a
+// line of blanks in a fold is dropped) count as unchanged afterwards.
+void tst_HeaderList::mendedFieldsStayUnchanged()
+{
+    Content c;
+    c.setContent("Subject: a\rb\nX-A: c\n \n d\nTo: x@y.example\r\n\nbody\n");
+    c.parse();
+    (void)c.headers();
+    c.assemble();
+    const QByteArray written = c.head();
+    QVERIFY(!written.contains('\r'));
+    QVERIFY(!ContentPrivate::get(&c)->headers.hasChanges());
+    c.assemble();
+    QCOMPARE(c.head(), written);
+    QCOMPARE(c.encodedContent(), written + "\nbody\n");
 }
 
 // Several threads making the objects of one list at once get the same ones.
