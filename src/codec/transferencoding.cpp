@@ -146,6 +146,20 @@ bool hasCrLf(QByteArrayView s)
     return false;
 }
 
+bool hasOnlyCrLf(QByteArrayView s)
+{
+    const char *const begin = s.data();
+    const char *const end = begin + s.size();
+    const char *lf = findByte(begin, end, '\n');
+    if (!lf)
+        return false;
+    for (; lf; lf = findByte(lf + 1, end, '\n')) {
+        if (lf == begin || lf[-1] != '\r')
+            return false;
+    }
+    return true;
+}
+
 // The runs between CR LF pairs are copied into room made once at the end of
 // out, rather than appended one line at a time.
 void appendCrLfToLf(QByteArray &out, QByteArrayView s)

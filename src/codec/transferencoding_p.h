@@ -28,6 +28,8 @@ struct ByteStatistics
 
 // Whether s holds a CR LF line end.
 bool hasCrLf(QByteArrayView s);
+// Whether s holds a line end and every line end in it is CR LF.
+bool hasOnlyCrLf(QByteArrayView s);
 // Appends s with every CR LF turned into LF; a CR alone is kept.
 void appendCrLfToLf(QByteArray &out, QByteArrayView s);
 // Appends s with every LF turned into CR LF; with keepCrLf, an LF that has a

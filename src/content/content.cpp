@@ -13,6 +13,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 
 #include <new>
 #include <utility>
@@ -38,14 +39,16 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     // The line that ends the head says how the body's lines end: under an
     // LF one the body is its bytes, a CR LF in it a CR and a line end, as
-    // the writer puts them there. A head without a blank line goes by its
-    // own line ends, an entity without a head by those of the body around it.
+    // the writer puts them there, unless every line of it ends in CR LF (a
+    // CR LF message whose head a program added LF lines to). A head without
+    // a blank line goes by its own line ends, an entity without a head by
+    // those of the body around it.
     bool crlfEnds = enclosingCrLf;
     if (headSplit == HeadSplit::BlankLine)
         crlfEnds = bodyStart - headEnd == 2;
     else if (headSplit == HeadSplit::NoBlankLine && headEnd > 0)
         crlfEnds = headCrlf;
-    crlf = crlfEnds && hasCrLf(body);
+    crlf = crlfEnds ? hasCrLf(body) : hasOnlyCrLf(body);
 }
 
 bool ContentPrivate::isBinary(const Content *q)
@@ -838,10 +841,38 @@ private:
             out.append(bytes);
         else if (useCrLf)
             appendLfToCrLf(out, bytes, crlf);
-        else if (crlf && !(isHeadlessMessage(q) && bytes.contains("\r\r\n")))
+        else if (crlf && isHeadlessMessage(q) && bytes.contains("\r\r\n"))
+            out.append(bytes);
+        else if (isBody && isLfFormAllCrLf(bytes, crlf))
+            appendLfToCrLf(out, crlf ? CRLFtoLF(bytes) : bytes);
+        else if (crlf)
             appendCrLfToLf(out, bytes);
         else
             out.append(bytes);
+    }
+
+    // Whether a body in LF form would end every line with a CR: read under
+    // an LF blank line, such a body is taken as CR LF text, so it is written
+    // in CR LF form, its CRs doubled, to be read back as it is.
+    static bool isLfFormAllCrLf(const QByteArray &bytes, bool crlf)
+    {
+        if (bytes.isEmpty())
+            return false;
+        if (!crlf)
+            return hasOnlyCrLf(bytes);
+        // In CR LF form: every line ends in CR CR LF. Most bodies fail at
+        // their first line end.
+        const char *const begin = bytes.constData();
+        const char *const end = begin + bytes.size();
+        const char *lf = static_cast<const char *>(std::memchr(begin, '\n', size_t(bytes.size())));
+        if (!lf)
+            return false;
+        for (; lf;
+             lf = static_cast<const char *>(std::memchr(lf + 1, '\n', size_t(end - lf - 1)))) {
+            if (lf - begin < 2 || lf[-1] != '\r' || lf[-2] != '\r')
+                return false;
+        }
+        return true;
     }
 
     static bool isHeadlessMessage(const Content *q)

@@ -116,6 +116,14 @@ QByteArray mixedLineEnds(const QByteArray &lf)
     return withCrLf(lf.left(blank + 2)) + lf.mid(blank + 2);
 }
 
+// The head with LF line ends, the body with CR LF ones, as when a program
+// adds LF lines to the head of a CR LF message.
+QByteArray crLfBody(const QByteArray &lf)
+{
+    const qsizetype blank = lf.indexOf("\n\n");
+    return lf.left(blank + 2) + withCrLf(lf.mid(blank + 2));
+}
+
 } // namespace
 
 class tst_ExactBodies : public QObject
@@ -236,7 +244,7 @@ void tst_ExactBodies::lineEnds()
     const QList<QByteArray> tree = treeOf(&reference);
     const QList<Content *> referenceNodes = QuelmTest::allNodes(&reference);
 
-    for (const QByteArray &input : { withCrLf(lf), mixedLineEnds(lf) }) {
+    for (const QByteArray &input : { withCrLf(lf), mixedLineEnds(lf), crLfBody(lf) }) {
         Message m;
         m.setContent(input);
         m.parse();
