@@ -14,6 +14,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <memory>
 
 namespace Quelm {
@@ -105,8 +106,7 @@ void HeaderList::clear()
 {
     m_fields.clear();
     m_head.clear();
-    m_strayTail.clear();
-    m_textCharset.clear();
+    m_rare.reset();
     m_removed = false;
 }
 
@@ -159,7 +159,7 @@ void HeaderList::parse(const QByteArray &head)
         pos = span.valueEnd + 1;
     }
     if (pos < size)
-        m_strayTail = m_head.mid(pos);
+        rareData().strayTail = m_head.mid(pos);
 }
 
 QByteArrayView HeaderList::nameOf(const Field &f) const
@@ -175,10 +175,20 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
 {
     if (f.begin < 0)
         return new Headers::ContentType;
-    const HeaderTextCharset charset(f.readByParse ? QByteArray() : m_textCharset);
+    const HeaderTextCharset charset(f.readByParse || !m_rare ? QByteArray() : m_rare->textCharset);
     return makeHeader(nameOf(f),
                       QByteArrayView(m_head.constData() + f.valueBegin, f.valueEnd - f.valueBegin),
                       f.folded);
+}
+
+void HeaderList::setTextCharset(const QByteArray &charset)
+{
+    const bool eightBit
+        = std::any_of(m_head.cbegin(), m_head.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (!charset.isEmpty() && eightBit)
+        rareData().textCharset = charset;
+    else if (m_rare)
+        m_rare->textCharset = QByteArray();
 }
 
 std::unique_ptr<Headers::Base> HeaderList::readObject(qsizetype i) const
@@ -285,7 +295,7 @@ void HeaderList::removeAt(qsizetype i)
         if (size_t(i) < m_fields.size())
             m_fields[size_t(i)].rareData().strayBefore.prepend(rare->strayBefore);
         else
-            m_strayTail.prepend(rare->strayBefore);
+            rareData().strayTail.prepend(rare->strayBefore);
     }
 }
 
@@ -384,14 +394,14 @@ QByteArray HeaderList::assemble()
             lastRead = qsizetype(i);
     }
     if (lastRead < 0)
-        appendStray(m_strayTail);
+        appendStray(m_rare ? m_rare->strayTail : QByteArray());
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
         if (f.rare)
             appendStray(f.rare->strayBefore);
         const auto tailAfter = qScopeGuard([&] {
             if (qsizetype(i) == lastRead)
-                appendStray(m_strayTail);
+                appendStray(m_rare ? m_rare->strayTail : QByteArray());
         });
         const bool unchanged = isUnchanged(f);
         if (f.implicit && unchanged)

@@ -84,7 +84,8 @@ public:
 
     // The charset that raw 8-bit field text which is not UTF-8 is read in
     // (the node's own charset); windows-1252 when empty or unknown.
-    void setTextCharset(const QByteArray &charset) { m_textCharset = charset; }
+    // Kept only for a head with 8-bit bytes: it says nothing about others.
+    void setTextCharset(const QByteArray &charset);
 
 private:
     // A field's object with the wire form it had when it was made from the
@@ -151,9 +152,21 @@ private:
 
     QByteArray m_head;
     std::vector<Field> m_fields;
-    QByteArray m_strayTail; // lines after the last field that belong to no field
     bool m_removed = false; // a field read was removed
-    QByteArray m_textCharset;
+    // What few blocks have: lines after the last field that belong to no
+    // field, and a charset for 8-bit text.
+    struct ListRare
+    {
+        QByteArray strayTail;
+        QByteArray textCharset;
+    };
+    std::unique_ptr<ListRare> m_rare;
+    ListRare &rareData()
+    {
+        if (!m_rare)
+            m_rare = std::make_unique<ListRare>();
+        return *m_rare;
+    }
 };
 
 // The field that starts at start as a new object owned by the caller, or
