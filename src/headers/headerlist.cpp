@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Quelm {
@@ -68,13 +69,14 @@ void applyTypeDefault(Headers::ContentType *ct, TypeDefault typeDefault)
 
 HeaderList::Field::Field(Field &&other) noexcept
     : begin(other.begin)
-    , colon(other.colon)
-    , valueBegin(other.valueBegin)
-    , valueEnd(other.valueEnd)
+    , nameLength(other.nameLength)
+    , valueOffset(other.valueOffset)
+    , valueLength(other.valueLength)
     , folded(other.folded)
     , rawWritable(other.rawWritable)
     , implicit(other.implicit)
     , readByParse(other.readByParse)
+    , wide(other.wide)
     , typeDefault(other.typeDefault)
     , rare(std::move(other.rare))
     , made(other.made.exchange(nullptr))
@@ -84,17 +86,36 @@ HeaderList::Field::Field(Field &&other) noexcept
 HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
 {
     begin = other.begin;
-    colon = other.colon;
-    valueBegin = other.valueBegin;
-    valueEnd = other.valueEnd;
+    nameLength = other.nameLength;
+    valueOffset = other.valueOffset;
+    valueLength = other.valueLength;
     folded = other.folded;
     rawWritable = other.rawWritable;
     implicit = other.implicit;
     readByParse = other.readByParse;
+    wide = other.wide;
     typeDefault = other.typeDefault;
     rare = std::move(other.rare);
     delete made.exchange(other.made.exchange(nullptr));
     return *this;
+}
+
+void HeaderList::Field::setSpan(qsizetype spanBegin, qsizetype spanColon, qsizetype spanValueBegin,
+                                qsizetype spanValueEnd)
+{
+    begin = spanBegin;
+    constexpr qsizetype limit = std::numeric_limits<quint32>::max();
+    wide = spanValueEnd - spanBegin > limit;
+    if (wide) {
+        Rare &r = rareData();
+        r.colon = spanColon;
+        r.valueBegin = spanValueBegin;
+        r.valueEnd = spanValueEnd;
+        return;
+    }
+    nameLength = quint32(spanColon - spanBegin);
+    valueOffset = quint32(spanValueBegin - spanBegin);
+    valueLength = quint32(spanValueEnd - spanValueBegin);
 }
 
 HeaderList::~HeaderList()
@@ -114,10 +135,7 @@ void HeaderList::readField(Field &f, qsizetype start)
 {
     FieldSpan span;
     nextField(m_head.size(), m_head.constData(), start, span);
-    f.begin = span.begin;
-    f.colon = span.colon;
-    f.valueBegin = span.valueBegin;
-    f.valueEnd = span.valueEnd;
+    f.setSpan(span.begin, span.colon, span.valueBegin, span.valueEnd);
     f.folded = span.folded;
     QByteArray cleaned;
     const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
@@ -141,13 +159,23 @@ void HeaderList::parse(const QByteArray &head)
     m_head = head;
     const qsizetype size = m_head.size();
     // The fields are counted first, so the list takes the room it needs
-    // and no more.
+    // and no more: with one more for the Content-Type a node's parse adds
+    // when the head has none.
     FieldSpan span;
     qsizetype count = 0;
+    bool hasType = false;
     for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);
-         pos = span.valueEnd + 1)
+         pos = span.valueEnd + 1) {
         ++count;
-    m_fields.reserve(size_t(count));
+        QByteArray cleaned;
+        const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
+        hasType = hasType
+            || (name.size() == contentTypeName.size()
+                && qstrnicmp(name.data(), name.size(), contentTypeName.constData(),
+                             contentTypeName.size())
+                    == 0);
+    }
+    m_fields.reserve(size_t(count + (hasType ? 0 : 1)));
     qsizetype pos = 0;
     for (; pos < size && nextField(size, m_head.constData(), pos, span);) {
         Field f;
@@ -168,7 +196,7 @@ QByteArrayView HeaderList::nameOf(const Field &f) const
         return contentTypeName;
     if (f.rare && !f.rare->cleanedName.isNull())
         return f.rare->cleanedName;
-    return QByteArrayView(m_head.constData() + f.begin, f.colon - f.begin);
+    return QByteArrayView(m_head.constData() + f.begin, f.colon() - f.begin);
 }
 
 Headers::Base *HeaderList::makeObject(const Field &f) const
@@ -176,9 +204,10 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
     if (f.begin < 0)
         return new Headers::ContentType;
     const HeaderTextCharset charset(f.readByParse || !m_rare ? QByteArray() : m_rare->textCharset);
-    return makeHeader(nameOf(f),
-                      QByteArrayView(m_head.constData() + f.valueBegin, f.valueEnd - f.valueBegin),
-                      f.folded);
+    return makeHeader(
+        nameOf(f),
+        QByteArrayView(m_head.constData() + f.valueBegin(), f.valueEnd() - f.valueBegin()),
+        f.folded);
 }
 
 void HeaderList::setTextCharset(const QByteArray &charset)
@@ -414,7 +443,7 @@ QByteArray HeaderList::assemble()
         };
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
-            const QByteArray asRead = sharedSlice(m_head, f.begin, f.valueEnd - f.begin);
+            const QByteArray asRead = sharedSlice(m_head, f.begin, f.valueEnd() - f.begin);
             const QByteArray line = safeHeaderLine(asRead);
             if (line.constData() != asRead.constData() && line != asRead)
                 keepMatch();
@@ -428,7 +457,7 @@ QByteArray HeaderList::assemble()
             starts[i] = out.size();
             keepMatch();
             out.append(safeHeaderLine(f.rare->cleanedName
-                                      + sharedSlice(m_head, f.colon, f.valueEnd - f.colon)));
+                                      + sharedSlice(m_head, f.colon(), f.valueEnd() - f.colon())));
             out.append('\n');
             continue;
         }

@@ -109,21 +109,36 @@ private:
     {
         QByteArray cleanedName; // the name, when it had to be cleaned
         QByteArray strayBefore; // lines before the field that belong to no field
+        qsizetype colon = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
     };
 
     struct Field
     {
         qsizetype begin = -1; // -1: no bytes, written from the object
-        qsizetype colon = 0;
-        qsizetype valueBegin = 0;
-        qsizetype valueEnd = 0;
-        bool folded = false;
-        bool rawWritable = true; // the bytes may be written as they are
-        bool implicit = false;
-        bool readByParse = false; // see setReadByParse()
+        // Where the colon and the value stand, counted from begin; a field
+        // too long for these keeps its offsets in rare.
+        quint32 nameLength = 0;
+        quint32 valueOffset = 0;
+        quint32 valueLength = 0;
+        bool folded : 1;
+        bool rawWritable : 1; // the bytes may be written as they are
+        bool implicit : 1;
+        bool readByParse : 1; // see setReadByParse()
+        bool wide : 1; // the offsets are in rare
         TypeDefault typeDefault = TypeDefault::None;
         std::unique_ptr<Rare> rare;
         mutable std::atomic<Made *> made { nullptr };
+
+        qsizetype colon() const { return wide ? rare->colon : begin + nameLength; }
+        qsizetype valueBegin() const { return wide ? rare->valueBegin : begin + valueOffset; }
+        qsizetype valueEnd() const
+        {
+            return wide ? rare->valueEnd : begin + valueOffset + valueLength;
+        }
+        void setSpan(qsizetype spanBegin, qsizetype spanColon, qsizetype spanValueBegin,
+                     qsizetype spanValueEnd);
 
         // A Content-Type without bytes, made from its default.
         bool isImplicitType() const { return begin < 0 && implicit && readByParse; }
@@ -134,7 +149,9 @@ private:
             return *rare;
         }
 
-        Field() = default;
+        Field() : folded(false), rawWritable(true), implicit(false), readByParse(false), wide(false)
+        {
+        }
         ~Field() { delete made.load(std::memory_order_relaxed); }
         Field(Field &&other) noexcept;
         Field &operator=(Field &&other) noexcept;
