@@ -112,16 +112,31 @@ __attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const 
         const __m128i high = _mm_and_si128(_mm_srli_epi32(v, 4), nibble);
         const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(lowBits, _mm_and_si128(v, nibble)),
                                           _mm_shuffle_epi8(highBits, high));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xffff)
-            break;
+        const int invalid = ~_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) & 0xffff;
         const __m128i shift
             = _mm_shuffle_epi8(shifts, _mm_add_epi8(_mm_cmpeq_epi8(v, slash), high));
         const __m128i sextets = _mm_add_epi8(v, shift);
         // Four sextets make three bytes: pairs into 12 bits, pairs of those into 24.
         const __m128i joined = _mm_madd_epi16(_mm_maddubs_epi16(sextets, pairs), quads);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(joined, order));
-        p += 16;
-        o += 12;
+        if (invalid == 0) {
+            p += 16;
+            o += 12;
+            continue;
+        }
+        // Each group of three bytes comes from its own four: those before
+        // the first foreign byte are right.
+        const int valid = qCountTrailingZeroBits(quint32(invalid));
+        p += valid / 4 * 4;
+        o += valid / 4 * 3;
+        if (valid % 4 != 0)
+            break;
+        if (p[0] == '\n')
+            p += 1;
+        else if (p[0] == '\r' && end - p > 1 && p[1] == '\n')
+            p += 2;
+        else
+            break;
     }
     in = p;
     out = o;
