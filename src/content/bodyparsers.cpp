@@ -35,6 +35,34 @@ qsizetype findBytes(const QByteArray &s, qsizetype from, QByteArrayView needle)
     return hit ? static_cast<const char *>(hit) - s.constData() : -1;
 }
 
+// The first LF in [p, end) with "--" after it, or null.
+const char *findDashLine(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i dash = _mm_set1_epi8('-');
+    while (end - p >= 18) {
+        const auto at
+            = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)); };
+        const __m128i hits = _mm_and_si128(
+            _mm_cmpeq_epi8(at(0), lf),
+            _mm_and_si128(_mm_cmpeq_epi8(at(1), dash), _mm_cmpeq_epi8(at(2), dash)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + qCountTrailingZeroBits(quint32(mask));
+        p += 16;
+    }
+#endif
+    while (p < end) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf || end - lf < 3)
+            return nullptr;
+        if (lf[1] == '-' && lf[2] == '-')
+            return lf;
+        p = lf + 1;
+    }
+    return nullptr;
+}
+
 // The index just after the LF at or after from, or -1 when there is none.
 qsizetype afterLineEnd(const QByteArray &s, qsizetype from)
 {
@@ -86,23 +114,28 @@ qsizetype MultipartSplitter::nextDelimiter(qsizetype from) const
     const char *const data = m_source.constData();
     const qsizetype size = m_source.size();
     const qsizetype dlen = m_delimiter.size();
-    for (qsizetype pos = from; pos + dlen <= size;) {
-        const void *hit = memmem(data + pos, size_t(size - pos), m_delimiter.constData(), dlen);
-        if (!hit)
-            return -1;
-        pos = static_cast<const char *>(hit) - data;
-        if (pos != 0 && data[pos - 1] != '\n') {
-            ++pos;
-            continue;
-        }
+    const auto isDelimiterAt = [&](qsizetype pos) {
+        if (pos + dlen > size
+            || std::memcmp(data + pos, m_delimiter.constData(), size_t(dlen)) != 0)
+            return false;
         const qsizetype i = pos + dlen;
         if (i == size || data[i] == '\n' || data[i] == ' ' || data[i] == '\t' || data[i] == '\r')
-            return pos;
-        if (i + 1 < size && data[i] == '-' && data[i + 1] == '-')
-            return pos;
-        ++pos;
+            return true;
+        return i + 1 < size && data[i] == '-' && data[i + 1] == '-';
+    };
+    if (from == 0 && isDelimiterAt(0))
+        return 0;
+    // Every other delimiter line follows an LF: the LFs before "--" are
+    // few, and found without looking at the boundary.
+    const char *const end = data + size;
+    for (const char *p = data + std::max<qsizetype>(from - 1, 0);;) {
+        const char *lf = findDashLine(p, end);
+        if (!lf)
+            return -1;
+        if (isDelimiterAt(lf + 1 - data))
+            return lf + 1 - data;
+        p = lf + 1;
     }
-    return -1;
 }
 
 // The end of the bytes before the delimiter line at pos: the line end before

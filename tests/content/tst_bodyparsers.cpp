@@ -38,6 +38,7 @@ class tst_BodyParsers : public QObject
 private Q_SLOTS:
     void multipart_data();
     void multipart();
+    void multipartDelimiterAtEveryOffset();
     void multipartCorpus();
 
     void uuencode_data();
@@ -120,6 +121,20 @@ void tst_BodyParsers::multipart()
     QCOMPARE(splitter.preamble(), preamble);
     QCOMPARE(splitter.parts(), parts);
     QCOMPARE(splitter.epilogue(), epilogue);
+}
+
+// Delimiter lines and lines that only begin like one, at every offset from
+// the start of a block the search reads at once.
+void tst_BodyParsers::multipartDelimiterAtEveryOffset()
+{
+    for (int n = 0; n < 48; ++n) {
+        const QByteArray first = QByteArray(n, 'a') + "\n--x\n-- \n--\n-" + QByteArray(n % 7, 'c');
+        const QByteArray body = "--b\n" + first + "\n--b\nB\n--b--\n";
+        MultipartSplitter splitter(body, "b");
+        QVERIFY(splitter.parse());
+        QCOMPARE(splitter.parts(), QList<QByteArray>({ first, "B" }));
+        QVERIFY(splitter.isClosed());
+    }
 }
 
 // The text scanners on any body: what they keep and the file ranges they
