@@ -203,7 +203,9 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
 {
     if (f.begin < 0)
         return new Headers::ContentType;
-    const HeaderTextCharset charset(f.readByParse || !m_rare ? QByteArray() : m_rare->textCharset);
+    // The guard keeps a pointer to the name: it must outlive the guard.
+    static const QByteArray noCharset;
+    const HeaderTextCharset charset(f.readByParse || !m_rare ? noCharset : m_rare->textCharset);
     return makeHeader(
         nameOf(f),
         QByteArrayView(m_head.constData() + f.valueBegin(), f.valueEnd() - f.valueBegin()),

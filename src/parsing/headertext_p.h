@@ -21,6 +21,8 @@ class HeaderTextCharset
 {
 public:
     explicit HeaderTextCharset(const QByteArray &charset);
+    // It keeps a pointer to the name: a temporary would dangle.
+    explicit HeaderTextCharset(QByteArray &&) = delete;
     ~HeaderTextCharset();
     Q_DISABLE_COPY_MOVE(HeaderTextCharset)
     // The charset in effect; empty for windows-1252.
