@@ -454,14 +454,25 @@ QByteArray HeaderList::assemble()
             continue;
         }
         // A name read with blanks or NULs is written cleaned, its value as
-        // read: an object would drop a value that does not parse.
-        if (f.begin >= 0 && f.rare && !f.rare->cleanedName.isEmpty() && unchanged) {
-            starts[i] = out.size();
-            keepMatch();
-            out.append(safeHeaderLine(f.rare->cleanedName
-                                      + sharedSlice(m_head, f.colon(), f.valueEnd() - f.colon())));
-            out.append('\n');
-            continue;
+        // read: an object would drop a value that does not parse. A name of
+        // NULs alone keeps them: written empty, its line would be no field.
+        if (f.begin >= 0 && f.rare && unchanged) {
+            QByteArray name = f.rare->cleanedName;
+            if (name.isEmpty()) {
+                QByteArrayView raw(m_head.constData() + f.begin, f.colon() - f.begin);
+                while (!raw.isEmpty()
+                       && (raw.front() == ' ' || raw.front() == '\t' || raw.front() == '\n'))
+                    raw = raw.sliced(1);
+                name = raw.toByteArray();
+            }
+            if (!name.isEmpty()) {
+                starts[i] = out.size();
+                keepMatch();
+                out.append(safeHeaderLine(
+                    name + sharedSlice(m_head, f.colon(), f.valueEnd() - f.colon())));
+                out.append('\n');
+                continue;
+            }
         }
         Made *m = madeAt(qsizetype(i));
         if (m->object->isEmpty())

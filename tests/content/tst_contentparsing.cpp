@@ -581,6 +581,11 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     QTest::newRow("uuencode without end line after a file") << QByteArray(
         "Subject: x\n\nhi\n" + uu + "begin 644 b.bin\n" + QByteArray("M\n").repeated(15))
                                                             << 2;
+    QTest::newRow("NULs alone as a name after a stray line")
+        << QByteArray("Ret\x96\n" + QByteArray(3, '\0')
+                      + ": <t@t.example>\nContent-Type: multipart/mixed; boundary=b\n\n"
+                        "--b\n\nx\n--b--\n")
+        << 0;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }

@@ -75,6 +75,8 @@ void tst_HeaderList::cleanedNamesKeepValues_data()
         << QByteArray("Message-I\0D: no id here\n", 25) << QByteArray("Message-ID: no id here\n");
     QTest::newRow("NUL in a date field")
         << QByteArray("Dat\0e: sometime\n", 17) << QByteArray("Date: sometime\n");
+    QTest::newRow("NULs alone as a name")
+        << QByteArray("\0\0: <a@b.example>\n", 18) << QByteArray("\0\0: <a@b.example>\n", 18);
     QTest::newRow("name on a continuation line")
         << QByteArray("X-A:\n \n\t Cc: ;;;\n") << QByteArray("X-A:  \nCc: ;;;\n");
 }
