@@ -751,10 +751,13 @@ private:
         const ContentPrivate *d = ContentPrivate::get(q);
         if (!level.ownBodyDone) {
             level.ownBodyDone = true;
-            if (d->enclosedMessage && q->bodyIsMessage())
+            if (d->enclosedMessage && q->bodyIsMessage()) {
                 enter(d->enclosedContent()); // level may be gone now
-            else if (!d->body.isEmpty())
+            } else if (!d->body.isEmpty()) {
+                const qsizetype start = out.size();
                 appendEncodedBody(q, d);
+                keepHeadless(q, start);
+            }
             return;
         }
         if (!d->childContents.isEmpty()) {
@@ -781,6 +784,20 @@ private:
             appendAsRead(q, d->rare().epilogue, d->crlf, false);
         }
         levels.removeLast();
+    }
+
+    // A body read without a head was read so because its first line is no
+    // blank one; written with LF line ends, a CR before its first CR LF
+    // makes it one ("\r\r\n" becomes "\r\n"), and a reader would take it
+    // for the end of an empty head. A blank line before it is that head.
+    void keepHeadless(const Content *q, qsizetype start)
+    {
+        const ContentPrivate *d = ContentPrivate::get(q);
+        if (!d->head.isEmpty() || d->headSplit != HeadSplit::NoHead)
+            return;
+        const QByteArrayView body = QByteArrayView(out).sliced(start);
+        if (body.startsWith('\n') || body.startsWith("\r\n"))
+            out.insert(start, useCrLf ? "\r\n" : "\n");
     }
 
     void appendEncodedBody(const Content *q, const ContentPrivate *d)

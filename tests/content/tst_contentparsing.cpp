@@ -549,6 +549,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // it stands before an LF under an LF head, which reads it as a byte.
     QTest::newRow("CR before a CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\n") << 0;
     QTest::newRow("CR before every CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\r\n") << 0;
+    // An enclosed message without a head whose first line is a CR: written
+    // with LF line ends it begins with a CR LF, a blank line.
+    QTest::newRow("headless enclosed message, CR before a CR LF")
+        << QByteArray("Content-Type: message/rfc822\r\n\r\n\r\r\nbody\r\n") << 0;
     // Text beside a file, read from CR LF text: its CR before a CR LF is a
     // CR and a line end in the text part written with LF line ends.
     QTest::newRow("CR before a CR LF after a file")
