@@ -197,6 +197,38 @@ bool MultipartSplitter::parse()
 
 // --- text scanners ---
 
+namespace {
+
+// The first LF in [p, end) whose next byte is "b" or "=", or null.
+const char *findBeginCandidate(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i b = _mm_set1_epi8('b');
+    const __m128i eq = _mm_set1_epi8('=');
+    while (end - p >= 17) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+        const __m128i hits = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lf),
+            _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, eq)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + qCountTrailingZeroBits(quint32(mask));
+        p += 16;
+    }
+#endif
+    while (p < end) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf || end - lf < 2)
+            return nullptr;
+        if (lf[1] == 'b' || lf[1] == '=')
+            return lf;
+        p = lf + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int mayHoldEncodedFiles(QByteArrayView body)
 {
     const char *const data = body.data();
@@ -207,22 +239,40 @@ int mayHoldEncodedFiles(QByteArrayView body)
     // a piece of a split file from text that opens with M-lines.
     int lines = 0;
     int mLines = 0;
-    for (qsizetype start = 0; start < size; ++lines) {
+    const auto beginKind = [](const char *line, qsizetype left) -> int {
+        if (line[0] == 'b' && left >= 9 && std::memcmp(line, "begin ", 6) == 0 && isDigit(line[6])
+            && isDigit(line[7]) && isDigit(line[8]))
+            return MayHoldUuencode;
+        if (line[0] == '=' && left >= 8 && std::memcmp(line, "=ybegin ", 8) == 0)
+            return MayHoldYenc;
+        return 0;
+    };
+    qsizetype start = 0;
+    // Line by line while M-lines may still count: past ten other lines
+    // they no longer do.
+    for (; start < size && lines - mLines <= 10; ++lines) {
         const char *line = data + start;
         const qsizetype left = size - start;
         // The three kinds of line begin with different bytes: at most one test holds.
-        const bool beginLine = line[0] == 'b' && left >= 9 && std::memcmp(line, "begin ", 6) == 0
-            && isDigit(line[6]) && isDigit(line[7]) && isDigit(line[8]);
-        if (beginLine || (line[0] == 'M' && lines - mLines <= 10 && ++mLines >= 15))
+        if (line[0] == 'M' && ++mLines >= 15)
             kinds |= MayHoldUuencode;
-        else if (line[0] == '=' && left >= 8 && std::memcmp(line, "=ybegin ", 8) == 0)
-            kinds |= MayHoldYenc;
+        else
+            kinds |= beginKind(line, left);
         if (kinds == (MayHoldUuencode | MayHoldYenc))
-            break;
+            return kinds;
         const void *lf = std::memchr(line, '\n', size_t(left));
         if (!lf)
-            break;
+            return kinds;
         start = static_cast<const char *>(lf) - data + 1;
+    }
+    // Then only the lines that begin as a begin line does.
+    const char *const end = data + size;
+    const char *lf = start < size ? data + start - 1 : nullptr; // the LF before the line
+    while (lf && (lf = findBeginCandidate(lf, end))) {
+        kinds |= beginKind(lf + 1, end - lf - 1);
+        if (kinds == (MayHoldUuencode | MayHoldYenc))
+            break;
+        ++lf;
     }
     return kinds;
 }

@@ -13,6 +13,7 @@
 #include "unstructured.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -135,6 +136,11 @@ void HeaderList::readField(Field &f, qsizetype start)
 {
     FieldSpan span;
     nextField(m_head.size(), m_head.constData(), start, span);
+    readField(f, span);
+}
+
+void HeaderList::readField(Field &f, const FieldSpan &span)
+{
     f.setSpan(span.begin, span.colon, span.valueBegin, span.valueEnd);
     f.folded = span.folded;
     QByteArray cleaned;
@@ -161,12 +167,17 @@ void HeaderList::parse(const QByteArray &head)
     // The fields are counted first, so the list takes the room it needs
     // and no more: with one more for the Content-Type a node's parse adds
     // when the head has none.
+    // The spans of the first fields are kept, so most heads are walked once.
+    constexpr qsizetype keptSpans = 48;
+    QVarLengthArray<FieldSpan, keptSpans> spans;
     FieldSpan span;
     qsizetype count = 0;
     bool hasType = false;
     for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);
          pos = span.valueEnd + 1) {
         ++count;
+        if (spans.size() < keptSpans)
+            spans.append(span);
         QByteArray cleaned;
         const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
         hasType = hasType
@@ -177,9 +188,13 @@ void HeaderList::parse(const QByteArray &head)
     }
     m_fields.reserve(size_t(count + (hasType ? 0 : 1)));
     qsizetype pos = 0;
-    for (; pos < size && nextField(size, m_head.constData(), pos, span);) {
+    for (qsizetype i = 0; pos < size; ++i) {
+        if (i < spans.size())
+            span = spans[i];
+        else if (!nextField(size, m_head.constData(), pos, span))
+            break;
         Field f;
-        readField(f, pos);
+        readField(f, span);
         // Lines before the field that belong to none (no colon) go with it.
         if (f.begin > pos)
             f.rareData().strayBefore = m_head.mid(pos, f.begin - pos);
@@ -214,9 +229,13 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
 
 void HeaderList::setTextCharset(const QByteArray &charset)
 {
-    const bool eightBit
-        = std::any_of(m_head.cbegin(), m_head.cend(), [](char c) { return uchar(c) >= 0x80; });
-    if (!charset.isEmpty() && eightBit)
+    const auto eightBit = [this] {
+        uchar bits = 0; // no early exit: the loop goes many bytes at a time
+        for (const char c : std::as_const(m_head))
+            bits |= uchar(c);
+        return (bits & 0x80) != 0;
+    };
+    if (!charset.isEmpty() && eightBit())
         rareData().textCharset = charset;
     else if (m_rare)
         m_rare->textCharset = QByteArray();

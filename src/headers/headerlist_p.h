@@ -24,6 +24,8 @@ enum class TypeDefault : quint8 { None, PlainText, EnclosedMessage, ForcedPlainT
 // Fills in what typeDefault says.
 void applyTypeDefault(Headers::ContentType *ct, TypeDefault typeDefault);
 
+struct FieldSpan;
+
 // The header fields of one header block. Reading a block records, for every
 // field, where its name and value stand in the bytes as read; its header
 // object is made when it is first asked for. A field that nobody changed is
@@ -166,6 +168,7 @@ private:
     static void noteWritten(Made *m);
     bool isUnchanged(Field &f);
     void readField(Field &f, qsizetype start);
+    void readField(Field &f, const FieldSpan &span);
 
     QByteArray m_head;
     std::vector<Field> m_fields;

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void multipart_data();
     void multipart();
     void multipartDelimiterAtEveryOffset();
+    void mayHoldEncodedFiles_data();
+    void mayHoldEncodedFiles();
     void multipartCorpus();
 
     void uuencode_data();
@@ -135,6 +137,42 @@ void tst_BodyParsers::multipartDelimiterAtEveryOffset()
         QCOMPARE(splitter.parts(), QList<QByteArray>({ first, "B" }));
         QVERIFY(splitter.isClosed());
     }
+}
+
+void tst_BodyParsers::mayHoldEncodedFiles_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("kinds");
+    QByteArray text; // more lines of text than M-lines may follow
+    for (int i = 0; i < 12; ++i)
+        text += "line " + QByteArray::number(i) + " of text\n";
+    const QByteArray mLines = QByteArray(15, '\n').replace('\n', "M" + QByteArray(60, 'a') + '\n');
+    const int uu = MayHoldUuencode;
+    const int yenc = MayHoldYenc;
+    QTest::newRow("text") << text << 0;
+    QTest::newRow("begin line first") << "begin 644 a\n" + text << uu;
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray pad(n, 'x');
+        QTest::newRow(qPrintable(QStringLiteral("begin line late, %1").arg(n))) << text + pad
+                + "\nbegin 644 a\n" << uu;
+        QTest::newRow(qPrintable(QStringLiteral("yEnc line late, %1").arg(n))) << text + pad
+                + "\n=ybegin line=128\n" << yenc;
+        QTest::newRow(qPrintable(QStringLiteral("near misses late, %1").arg(n)))
+            << text + pad + "\nbegin 64 a\n=ybegin\nb\n=" << 0;
+    }
+    QTest::newRow("both") << text + "=ybegin x\nbegin 600 b\n" << (uu | yenc);
+    QTest::newRow("not at a line start") << text + "x begin 644 a\nx =ybegin y\n" << 0;
+    QTest::newRow("M-lines first") << mLines << uu;
+    QTest::newRow("M-lines after a few lines") << "a\nb\n" + mLines << uu;
+    QTest::newRow("M-lines after much text") << text + mLines << 0;
+}
+
+// The quick pass finds every body a scanner may take something from.
+void tst_BodyParsers::mayHoldEncodedFiles()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, kinds);
+    QCOMPARE(Quelm::mayHoldEncodedFiles(body), kinds);
 }
 
 // The text scanners on any body: what they keep and the file ranges they
