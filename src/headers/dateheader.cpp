@@ -5,6 +5,9 @@
 
 #include <QLocale>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Quelm {
 namespace Headers {
 
@@ -16,6 +19,56 @@ public:
 
 QUELM_DEFINE_HEADER(Date, Generics::Structured, DatePrivate, "Date")
 
+namespace {
+
+// "ddd, dd MMM yyyy hh:mm:ss +hhmm" in the value's own offset, as the C
+// locale and Qt::RFC2822Date write it; false for what they would write
+// otherwise (years of other than four digits, offsets in seconds, local
+// time), which is left to them.
+bool appendDateFast(QByteArray &out, const QDateTime &dateTime)
+{
+    const Qt::TimeSpec spec = dateTime.timeSpec();
+    if (spec != Qt::UTC && spec != Qt::OffsetFromUTC)
+        return false;
+    const int offset = dateTime.offsetFromUtc();
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1000 || date.year() > 9999 || offset % 60 != 0)
+        return false;
+    static constexpr char days[] = "MonTueWedThuFriSatSun";
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char buf[31];
+    const auto two = [&buf](int at, int n) {
+        buf[at] = char('0' + n / 10);
+        buf[at + 1] = char('0' + n % 10);
+    };
+    std::memcpy(buf, days + 3 * (date.dayOfWeek() - 1), 3);
+    std::memcpy(buf + 3, ", ", 2);
+    two(5, date.day());
+    buf[7] = ' ';
+    std::memcpy(buf + 8, months + 3 * (date.month() - 1), 3);
+    buf[11] = ' ';
+    two(12, date.year() / 100);
+    two(14, date.year() % 100);
+    buf[16] = ' ';
+    two(17, time.hour());
+    buf[19] = ':';
+    two(20, time.minute());
+    buf[22] = ':';
+    two(23, time.second());
+    buf[25] = ' ';
+    buf[26] = offset < 0 ? '-' : '+';
+    const int minutes = std::abs(offset) / 60;
+    if (minutes / 60 > 99)
+        return false;
+    two(27, minutes / 60);
+    two(29, minutes % 60);
+    out.append(buf, sizeof buf);
+    return true;
+}
+
+} // namespace
+
 QByteArray Date::as7BitString(bool withHeaderType) const
 {
     if (isEmpty())
@@ -24,6 +77,8 @@ QByteArray Date::as7BitString(bool withHeaderType) const
     QByteArray result;
     if (withHeaderType)
         result = typeIntro();
+    if (appendDateFast(result, d->dateTime))
+        return result;
     result += QLocale::c().toString(d->dateTime, u"ddd, ").toLatin1();
     result += d->dateTime.toString(Qt::RFC2822Date).toLatin1();
     return result;

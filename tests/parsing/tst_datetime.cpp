@@ -1,7 +1,9 @@
 #include "dateheader.h"
 #include "datetime_p.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Quelm;
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void dateHeaderParse_data();
     void dateHeaderParse();
     void dateHeaderWrite();
+    void dateHeaderWritesAsQt();
 };
 
 static QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -268,6 +271,37 @@ void tst_DateTime::dateHeaderWrite()
     reread.from7BitString(date.as7BitString(false));
     QCOMPARE(reread.dateTime(), date.dateTime());
     QCOMPARE(reread.dateTime().offsetFromUtc(), -7200);
+}
+
+// The written form is the C locale's day name and Qt's RFC 2822 form, for
+// any date, time and offset.
+void tst_DateTime::dateHeaderWritesAsQt()
+{
+    QRandomGenerator rng(2822);
+    const QList<int> offsets { 0, 60, -60, 3600, -3600, 19800, -34200, 50400, -43200, 45, -5400 };
+    const QList<QDateTime> fixed {
+        utc(999, 12, 31, 23, 59, 59),
+        utc(1000, 1, 1),
+        utc(9999, 12, 31, 23, 59, 59),
+        utc(10000, 1, 1),
+        QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::LocalTime),
+        withOffset(2024, 1, 1, 0, 0, 0, 359940),
+        withOffset(2024, 1, 1, 0, 0, 0, -359940),
+    };
+    QList<QDateTime> values = fixed;
+    for (int i = 0; i < 2000; ++i) {
+        const QDate date = QDate(1000, 1, 1).addDays(rng.bounded(9000 * 365));
+        const QTime time = QTime(0, 0).addSecs(int(rng.bounded(86400)));
+        values.append(QDateTime(date, time, Qt::OffsetFromUTC, offsets.at(i % offsets.size())));
+        values.append(QDateTime(date, time, Qt::UTC));
+    }
+    for (const QDateTime &value : values) {
+        Headers::Date date;
+        date.setDateTime(value);
+        const QByteArray expected
+            = (QLocale::c().toString(value, u"ddd, ") + value.toString(Qt::RFC2822Date)).toLatin1();
+        QCOMPARE(date.as7BitString(false), expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_DateTime)
