@@ -135,23 +135,41 @@ inline bool isWhitespace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The first place in [p, end) where the two bytes of pair stand, or null:
+// the needles here are two bytes, which memchr finds with less setup than
+// memmem.
+const char *findPair(const char *p, const char *end, QByteArrayView pair)
+{
+    Q_ASSERT(pair.size() == 2);
+    while (end - p >= 2) {
+        const char *hit = static_cast<const char *>(std::memchr(p, pair[0], size_t(end - p - 1)));
+        if (!hit)
+            return nullptr;
+        if (hit[1] == pair[1])
+            return hit;
+        p = hit + 1;
+    }
+    return nullptr;
+}
+
 // The next occurrence of a needle at or after a position that only grows
 // from call to call; remembers its last answer, so that many candidates
 // before one far occurrence (or none) cost one scan in all.
 class ForwardFinder
 {
 public:
+    // needle: two bytes.
     ForwardFinder(QByteArrayView haystack, QByteArrayView needle) : s(haystack), n(needle) { }
     qsizetype find(qsizetype from)
     {
         if (hit != -2 && searchedFrom <= from && (hit == -1 || hit >= from))
             return hit;
         searchedFrom = from;
-        // An empty view may have no data pointer, which memmem must not get.
-        const void *found = !s.isEmpty() && s.size() - from >= n.size()
-            ? memmem(s.data() + from, size_t(s.size() - from), n.data(), size_t(n.size()))
+        // An empty view may have no data pointer, which memchr must not get.
+        const char *found = !s.isEmpty() && s.size() - from >= 2
+            ? findPair(s.data() + from, s.data() + s.size(), n)
             : nullptr;
-        hit = found ? static_cast<const char *>(found) - s.data() : -1;
+        hit = found ? found - s.data() : -1;
         return hit;
     }
 
@@ -168,13 +186,13 @@ struct WordFinders
     ForwardFinder open;
 };
 
-// The first needle in s[from, to), or -1.
+// The first needle (two bytes) in s[from, to), or -1.
 qsizetype findIn(QByteArrayView s, qsizetype from, qsizetype to, QByteArrayView needle)
 {
     if (to - from < needle.size())
         return -1;
-    const void *hit = memmem(s.data() + from, size_t(to - from), needle.data(), needle.size());
-    return hit ? static_cast<const char *>(hit) - s.data() : -1;
+    const char *hit = findPair(s.data() + from, s.data() + to, needle);
+    return hit ? hit - s.data() : -1;
 }
 
 // The one reader of encoded words, for whole texts and for the scanner.
