@@ -34,8 +34,12 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     headSplit = findBlankLine(s, headEnd, bodyStart);
     blankLine = headSplit == HeadSplit::BlankLine;
     bodyOffset = bodyStart;
-    head = CRLFtoLF(sharedSlice(s, 0, headEnd));
-    headCrlf = head.size() != headEnd;
+    // A head whose every line ends in CR LF is kept as read, and shown with
+    // LF line ends when asked; one with mixed line ends is kept with LF ones.
+    const QByteArray asRead = sharedSlice(s, 0, headEnd);
+    headInCrlf = hasOnlyCrLf(asRead);
+    head = headInCrlf ? asRead : CRLFtoLF(asRead);
+    headCrlf = headInCrlf || head.size() != headEnd;
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     // The line that ends the head says how the body's lines end: under an
     // LF one the body is its bytes, a CR LF in it a CR and a line end, as
@@ -110,7 +114,7 @@ void Content::setContent(const QByteArray &s)
         d->setEntity(s);
     } catch (const std::bad_alloc &) {
         // Nothing of a huge input is kept; defects() tells why.
-        d->head = QByteArray();
+        d->setLfHead(QByteArray());
         d->body = QByteArray();
         d->setContentOutOfMemory = true;
     }
@@ -122,13 +126,13 @@ void Content::setContent(const QByteArray &s)
 QByteArray Content::head() const
 {
     Q_D(const Content);
-    return d->head;
+    return d->lfHead();
 }
 
 void Content::setHead(const QByteArray &h)
 {
     Q_D(Content);
-    d->head = h;
+    d->setLfHead(h);
     d->headIsSet = true;
     if (h.isEmpty() || !h.endsWith('\n'))
         d->head.append('\n');
@@ -208,7 +212,7 @@ void Content::clear()
     Q_D(Content);
     d->clearHeaders();
     clearContents(true);
-    d->head.clear();
+    d->setLfHead(QByteArray());
     d->body.clear();
     d->crlf = false;
     d->blankLine = true;
@@ -561,7 +565,7 @@ qsizetype Content::storageSize() const
     ContentWalker walker(this);
     while (const Content *c = walker.next()) {
         const ContentPrivate *d = ContentPrivate::get(c);
-        size += d->head.size();
+        size += d->headInCrlf ? d->head.size() - d->head.count('\n') : d->head.size();
         if (d->childContents.isEmpty() && !d->enclosedMessage)
             size += d->body.size();
     }
@@ -600,7 +604,7 @@ void Content::assemble()
             walker.skipChildren();
         } else {
             ContentPrivate::prepareForWriting(c);
-            ContentPrivate::get(c)->head = c->assembleHeaders();
+            ContentPrivate::get(c)->setLfHead(c->assembleHeaders());
             ContentPrivate::get(c)->headIsSet = true;
         }
     }
@@ -673,7 +677,7 @@ void ContentPrivate::assembleIfChanged(Content *q)
         return;
     prepareForWriting(q);
     if ((!d->headIsSet && d->head.isEmpty()) || d->headers.hasChanges()) {
-        d->head = q->assembleHeaders();
+        d->setLfHead(q->assembleHeaders());
         d->headIsSet = true;
     }
 }
@@ -721,7 +725,8 @@ private:
         // date first; the node's content stays the same.
         ContentPrivate::assembleIfChanged(const_cast<Content *>(c));
         const ContentPrivate *d = ContentPrivate::get(c);
-        append(d->head);
+        const QByteArray head = d->lfHead();
+        append(head);
         const QByteArray &frozenBody = d->frozenBody();
         // Exactly one blank line ends the head, so the body is read back as
         // it is; an entity read without one, with nothing after its head,
@@ -730,11 +735,11 @@ private:
             ? frozenBody.isEmpty()
             : d->body.isEmpty() && d->childContents.isEmpty() && !d->enclosedMessage;
         // An entity read without a head is its body alone.
-        const bool headless = d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
+        const bool headless = head.isEmpty() && d->headSplit == HeadSplit::NoHead;
         if ((d->blankLine || !empty) && !headless) {
-            if (!d->head.isEmpty() && !d->head.endsWith('\n'))
+            if (!head.isEmpty() && !head.endsWith('\n'))
                 append("\n\n");
-            else if (!d->head.endsWith("\n\n"))
+            else if (!head.endsWith("\n\n"))
                 append("\n");
         }
         if (d->frozen) {

@@ -4,6 +4,7 @@
 #include "content.h"
 #include "headerblock_p.h"
 #include "headerlist_p.h"
+#include "transferencoding.h"
 
 #include <memory>
 
@@ -35,6 +36,16 @@ public:
     // without a head, by enclosingCrLf (that of the body holding the entity;
     // for a message on its own, whether its body holds a CR LF).
     void setEntity(const QByteArray &s, bool enclosingCrLf = true);
+    // The head with LF line ends, as head() shows it.
+    QByteArray lfHead() const { return headInCrlf ? CRLFtoLF(head) : head; }
+    // Sets the head to h, with LF line ends.
+    void setLfHead(const QByteArray &h)
+    {
+        head = h;
+        headInCrlf = false;
+    }
+    // Whether the head is the one the last parse read.
+    bool headAsAtParse() const;
     // Whether the Content-Transfer-Encoding says binary: such a body keeps
     // its bytes, CRs included.
     static bool isBinary(const Content *q);
@@ -142,7 +153,9 @@ public:
         rareForWriting().bodyDefects.append({ kind, entityOffset + offset, detail });
     }
 
-    QByteArray head; // header lines with LF line ends
+    // The header lines: with LF line ends, or as read with CR LF ones
+    // throughout (headInCrlf), a slice of the entity.
+    QByteArray head;
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
     QByteArray headAtParse; // the head the last parse read
     Content *parent = nullptr; // not owning
@@ -172,6 +185,8 @@ public:
     // nothing after the head, none is written.
     bool blankLine = true;
     bool headCrlf = false; // the head was read with CR LF line ends
+    bool headInCrlf = false; // head holds CR LF line ends
+    bool headAtParseInCrlf = false; // headAtParse does
     // Memory ran out in the last setContent(), in the last parse().
     bool setContentOutOfMemory = false;
     bool parseOutOfMemory = false;

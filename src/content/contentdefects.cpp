@@ -66,7 +66,7 @@ QList<ContentDefect> Content::defects() const
 
     // One walk over the head's lines; a head read with CR LF had one more
     // byte per line before each offset.
-    const QByteArray &head = d->head;
+    const QByteArray head = d->lfHead();
     const char *const data = head.constData();
     const qsizetype size = head.size();
     qsizetype line = 0; // lines before lineStart

@@ -6,6 +6,7 @@
 #include "mimeheaders.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
+#include "transferencoding_p.h"
 
 #include <memory>
 #include <new>
@@ -60,6 +61,13 @@ void setFileBody(Content *child, const QByteArray &file)
 
 } // namespace
 
+bool ContentPrivate::headAsAtParse() const
+{
+    if (headInCrlf == headAtParseInCrlf)
+        return head == headAtParse;
+    return lfHead() == (headAtParseInCrlf ? CRLFtoLF(headAtParse) : headAtParse);
+}
+
 void ContentPrivate::restoreBodyForReparse(Content *q)
 {
     const BodyState state = std::exchange(bodyState, BodyState::AsRead);
@@ -71,7 +79,7 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     if (state == BodyState::DecodedInPlace) {
         // The head that named the encoding reads the encoded bytes again; a
         // rebuilt one gets the body encoded as its header objects say.
-        if (head == headAtParse) {
+        if (headAsAtParse()) {
             body = rare().unconvertedBody;
             crlf = rare().unconvertedCrlf;
             bodyIsDecoded = false;
@@ -81,7 +89,7 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         }
         return;
     }
-    if (state == BodyState::Converted && head == headAtParse) {
+    if (state == BodyState::Converted && headAsAtParse()) {
         // The head still names the type the text was read as: convert the
         // same text again.
         body = rare().unconvertedBody;
@@ -204,7 +212,7 @@ bool ContentPrivate::convertText(Content *q)
 
 bool ContentPrivate::convertUuencoded(Content *q)
 {
-    UuencodeScanner scanner(body, head);
+    UuencodeScanner scanner(body, lfHead());
     if (!scanner.parse())
         return false;
     auto *ct = freshContentType(q);
@@ -345,7 +353,9 @@ void Content::parseNode()
     d->clearRare(&ContentPrivate::Rare::bodyDefects);
     // Parsing reads the fields it needs into objects of its own and keeps
     // none: the list makes its objects when they are asked for.
-    d->headers.parse(d->head);
+    // A head set in place of one read with CR LF line ends may have others.
+    d->headInCrlf = d->headInCrlf && hasOnlyCrLf(d->head);
+    d->headers.parse(d->head, d->headInCrlf);
     bool binary = false;
     if (const qsizetype i = d->headers.indexOf(Headers::ContentTransferEncoding::staticType());
         i >= 0) {
@@ -364,6 +374,7 @@ void Content::parseNode()
     clearContents(true);
     d->clearRare(&ContentPrivate::Rare::unconvertedBody);
     d->headAtParse = d->head;
+    d->headAtParseInCrlf = d->headInCrlf;
     d->headIsSet = true;
 
     qsizetype typeField = -1;

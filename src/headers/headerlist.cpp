@@ -9,6 +9,7 @@
 #include "headerparsing.h"
 #include "headertext_p.h"
 #include "mimeheaders.h"
+#include "transferencoding.h"
 #include "transferencoding_p.h"
 #include "unstructured.h"
 
@@ -128,6 +129,7 @@ void HeaderList::clear()
 {
     m_fields.clear();
     m_head.clear();
+    m_crlf = false;
     m_rare.reset();
     m_removed = false;
 }
@@ -136,18 +138,18 @@ void HeaderList::readField(Field &f, qsizetype start)
 {
     FieldSpan span;
     nextField(m_head.size(), m_head.constData(), start, span);
-    readField(f, span);
+    readField(f, m_head.constData(), span);
 }
 
-void HeaderList::readField(Field &f, const FieldSpan &span)
+void HeaderList::readField(Field &f, const char *text, const FieldSpan &span)
 {
     f.setSpan(span.begin, span.colon, span.valueBegin, span.valueEnd);
     f.folded = span.folded;
     QByteArray cleaned;
-    const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
+    const QByteArrayView name = fieldName(text, span, cleaned);
     // A name read with leading blanks, line breaks or NULs is written as
     // its object gives it, so that it cannot continue or end the block.
-    f.rawWritable = name.data() == m_head.constData() + span.begin;
+    f.rawWritable = name.data() == text + span.begin;
     if (f.rawWritable) {
         if (f.rare)
             f.rare->cleanedName = QByteArray();
@@ -159,11 +161,24 @@ void HeaderList::readField(Field &f, const FieldSpan &span)
         cleanedName = QByteArray("");
 }
 
-void HeaderList::parse(const QByteArray &head)
+void HeaderList::parse(const QByteArray &head, bool crlf)
 {
     clear();
     m_head = head;
-    const qsizetype size = m_head.size();
+    m_crlf = crlf;
+    // The fields are found in the LF form. A head kept with CR LF line ends
+    // keeps its bytes: each field's offsets are moved to them, every LF
+    // before an offset having stood for a CR LF.
+    const QByteArray lfHead = crlf ? CRLFtoLF(head) : head;
+    const char *const lf = lfHead.constData();
+    qsizetype lfSeen = 0; // LFs before lfScanned
+    qsizetype lfScanned = 0;
+    const auto inHead = [&](qsizetype pos) {
+        lfSeen += std::count(lf + lfScanned, lf + pos, '\n');
+        lfScanned = pos;
+        return pos + lfSeen;
+    };
+    const qsizetype size = lfHead.size();
     // The fields are counted first, so the list takes the room it needs
     // and no more: with one more for the Content-Type a node's parse adds
     // when the head has none.
@@ -173,13 +188,12 @@ void HeaderList::parse(const QByteArray &head)
     FieldSpan span;
     qsizetype count = 0;
     bool hasType = false;
-    for (qsizetype pos = 0; pos < size && nextField(size, m_head.constData(), pos, span);
-         pos = span.valueEnd + 1) {
+    for (qsizetype pos = 0; pos < size && nextField(size, lf, pos, span); pos = span.valueEnd + 1) {
         ++count;
         if (spans.size() < keptSpans)
             spans.append(span);
         QByteArray cleaned;
-        const QByteArrayView name = fieldName(m_head.constData(), span, cleaned);
+        const QByteArrayView name = fieldName(lf, span, cleaned);
         hasType = hasType
             || (name.size() == contentTypeName.size()
                 && qstrnicmp(name.data(), name.size(), contentTypeName.constData(),
@@ -191,18 +205,30 @@ void HeaderList::parse(const QByteArray &head)
     for (qsizetype i = 0; pos < size; ++i) {
         if (i < spans.size())
             span = spans[i];
-        else if (!nextField(size, m_head.constData(), pos, span))
+        else if (!nextField(size, lf, pos, span))
             break;
         Field f;
-        readField(f, span);
+        readField(f, lf, span);
         // Lines before the field that belong to none (no colon) go with it.
         if (f.begin > pos)
-            f.rareData().strayBefore = m_head.mid(pos, f.begin - pos);
+            f.rareData().strayBefore = lfHead.mid(pos, f.begin - pos);
+        if (crlf) {
+            const qsizetype begin = inHead(span.begin);
+            const qsizetype colon = inHead(span.colon);
+            const qsizetype valueBegin = inHead(span.valueBegin);
+            f.setSpan(begin, colon, valueBegin, inHead(span.valueEnd));
+        }
         m_fields.push_back(std::move(f));
         pos = span.valueEnd + 1;
     }
     if (pos < size)
-        rareData().strayTail = m_head.mid(pos);
+        rareData().strayTail = lfHead.mid(pos);
+}
+
+QByteArray HeaderList::lfBytes(qsizetype from, qsizetype to) const
+{
+    const QByteArray bytes = sharedSlice(m_head, from, to - from);
+    return m_crlf ? CRLFtoLF(bytes) : bytes;
 }
 
 QByteArrayView HeaderList::nameOf(const Field &f) const
@@ -221,6 +247,9 @@ Headers::Base *HeaderList::makeObject(const Field &f) const
     // The guard keeps a pointer to the name: it must outlive the guard.
     static const QByteArray noCharset;
     const HeaderTextCharset charset(f.readByParse || !m_rare ? noCharset : m_rare->textCharset);
+    // Only a folded value holds line ends.
+    if (m_crlf && f.folded)
+        return makeHeader(nameOf(f), lfBytes(f.valueBegin(), f.valueEnd()), f.folded);
     return makeHeader(
         nameOf(f),
         QByteArrayView(m_head.constData() + f.valueBegin(), f.valueEnd() - f.valueBegin()),
@@ -464,7 +493,7 @@ QByteArray HeaderList::assemble()
         };
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
-            const QByteArray asRead = sharedSlice(m_head, f.begin, f.valueEnd() - f.begin);
+            const QByteArray asRead = lfBytes(f.begin, f.valueEnd());
             const QByteArray line = safeHeaderLine(asRead);
             if (line.constData() != asRead.constData() && line != asRead)
                 keepMatch();
@@ -487,8 +516,7 @@ QByteArray HeaderList::assemble()
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();
-                out.append(safeHeaderLine(
-                    name + sharedSlice(m_head, f.colon(), f.valueEnd() - f.colon())));
+                out.append(safeHeaderLine(name + lfBytes(f.colon(), f.valueEnd())));
                 out.append('\n');
                 continue;
             }
@@ -505,6 +533,7 @@ QByteArray HeaderList::assemble()
     // The fields now stand in the block written; an object left out keeps
     // its field without bytes.
     m_head = out;
+    m_crlf = false;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
         if (starts[i] < 0) {

@@ -38,8 +38,10 @@ public:
     ~HeaderList();
     Q_DISABLE_COPY_MOVE(HeaderList)
 
-    // Replaces the fields with those of head (LF line ends), making no object.
-    void parse(const QByteArray &head);
+    // Replaces the fields with those of head, making no object: head has
+    // LF line ends, or with crlf CR LF ones throughout (every LF has a CR
+    // before it), and is kept as it is either way.
+    void parse(const QByteArray &head, bool crlf = false);
     // Deletes every object and forgets every field.
     void clear();
 
@@ -168,11 +170,15 @@ private:
     static void noteWritten(Made *m);
     bool isUnchanged(Field &f);
     void readField(Field &f, qsizetype start);
-    void readField(Field &f, const FieldSpan &span);
+    // The field at span in text, a head with LF line ends.
+    void readField(Field &f, const char *text, const FieldSpan &span);
+    // Bytes [from, to) of the head in LF form.
+    QByteArray lfBytes(qsizetype from, qsizetype to) const;
 
     QByteArray m_head;
     std::vector<Field> m_fields;
     bool m_removed = false; // a field read was removed
+    bool m_crlf = false; // m_head has CR LF line ends
     // What few blocks have: lines after the last field that belong to no
     // field, and a charset for 8-bit text.
     struct ListRare
