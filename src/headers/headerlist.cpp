@@ -441,8 +441,9 @@ QByteArray HeaderList::assemble()
     // mbox "From " line) are written where they stood, so nothing the sender
     // wrote is lost; read again they are still no field.
     // A bare CR goes as a space, as in fields; the first line of a run must
-    // not then begin with a blank, which would make it continue the field
-    // before it, and no line may be left empty, which would end the head.
+    // not then begin with a blank or a quoted-printable blank, which would
+    // make it continue the field before it, and no line may be left empty,
+    // which would end the head.
     // The lines after the first keep their blanks: they continue it.
     const auto appendStray = [&out](QByteArray lines) {
         if (lines.isEmpty())
@@ -454,8 +455,17 @@ QByteArray HeaderList::assemble()
             if (end < 0)
                 end = lines.size();
             qsizetype b = pos;
-            while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
-                ++b;
+            // A quoted-printable blank leads a continuation line as well.
+            for (;;) {
+                if (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
+                    ++b;
+                else if (first && end - b >= 3 && lines.at(b) == '='
+                         && ((lines.at(b + 1) == '2' && lines.at(b + 2) == '0')
+                             || (lines.at(b + 1) == '0' && lines.at(b + 2) == '9')))
+                    b += 3;
+                else
+                    break;
+            }
             if (b < end) {
                 if (!first)
                     b = pos;

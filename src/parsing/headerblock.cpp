@@ -160,7 +160,10 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
     for (;;) {
         const char *lf = findLF(data + start, data + size);
         const char *lineEnd = lf ? lf : data + size;
-        const bool continues = afterStray && isBlank(data[start]);
+        // As findBlankLine() sees a continuation line: blank-led, or led by a
+        // quoted-printable blank with more after it.
+        const bool continues = afterStray
+            && (isBlank(data[start]) || (lineEnd - data - start > 3 && isQPBlank(data + start)));
         colon = continues ? nullptr
                           : static_cast<const char *>(
                               std::memchr(data + start, ':', size_t(lineEnd - data - start)));
@@ -184,19 +187,34 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
     return true;
 }
 
+// How many bytes at the start of s make a line that begins with them a
+// continuation line: blanks, line breaks and quoted-printable blanks.
+static qsizetype continuationLead(QByteArrayView s)
+{
+    qsizetype i = 0;
+    for (;;) {
+        if (i < s.size() && (isBlank(s[i]) || s[i] == '\n'))
+            ++i;
+        else if (i + 3 <= s.size() && isQPBlank(s.data() + i))
+            i += 3;
+        else
+            return i;
+    }
+}
+
 QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &cleaned)
 {
     QByteArrayView name(data + field.begin, field.colon - field.begin);
-    // A name begins with no blank and no line break, as a field read from a
-    // continuation line (one after an empty value whose continuation is
-    // blank) or after a line of blanks would: written after another field,
-    // it would continue that one, or end the head.
-    while (!name.isEmpty() && (isBlank(name.front()) || name.front() == '\n'))
-        name = name.sliced(1);
+    // A name begins with no blank, no quoted-printable blank and no line
+    // break, as a field read from a continuation line (one after an empty
+    // value whose continuation is blank) or after a line of blanks would:
+    // written after another field, it would continue that one, or end the
+    // head.
+    name = name.sliced(continuationLead(name));
     if (!std::memchr(name.data(), '\0', size_t(name.size())))
         return name;
-    // Without its NULs the name must not begin with a blank or a line
-    // break, nor hold an empty line.
+    // Without its NULs the name must not begin so either ("\0=20" does not),
+    // nor hold an empty line.
     cleaned.clear();
     cleaned.reserve(name.size());
     for (const char c : name) {
@@ -205,6 +223,7 @@ QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &c
         if (!dropped)
             cleaned += c;
     }
+    cleaned.remove(0, continuationLead(cleaned));
     return cleaned;
 }
 
@@ -219,10 +238,14 @@ qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart
         return size;
 
     if (data[pos] == '\n') {
-        // The value begins on the next line, if that is a continuation line.
-        if (pos + 1 >= size - 1 || !isBlank(data[pos + 1]))
+        // The value begins on the next line, if that is a continuation line:
+        // blank-led, or led by a quoted-printable blank with more after it.
+        if (pos + 1 < size - 1 && isBlank(data[pos + 1]))
+            pos += 2;
+        else if (pos + 4 < size && isQPBlank(data + pos + 1) && data[pos + 4] != '\n')
+            pos += 4;
+        else
             return pos;
-        pos += 2;
         valueStart = pos;
         if (data[pos] == '\n')
             return pos;
@@ -358,6 +381,11 @@ QByteArray safeHeaderLine(QByteArray line)
         if (data[i] == '\r') {
             data[i] = ' ';
         } else if (data[i] == '\n') {
+            // A quoted-printable blank that begins a continuation line, as
+            // some writers fold, is written as blanks, which every reader
+            // takes for the fold it is; as read, it is read as one too.
+            if (i + 4 < size && isQPBlank(data + i + 1))
+                std::memset(data + i + 1, ' ', 3);
             // A fold stays when the continuation line holds a non-blank.
             qsizetype j = i + 1;
             while (j < size && isBlank(data[j]))

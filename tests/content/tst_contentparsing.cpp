@@ -549,6 +549,14 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // it stands before an LF under an LF head, which reads it as a byte.
     QTest::newRow("CR before a CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\n") << 0;
     QTest::newRow("CR before every CR LF") << QByteArray("Subject: x\r\n\r\nab\r\r\ncd\r\r\n") << 0;
+    // Continuation lines led by a quoted-printable blank: written as a fold
+    // of blanks, kept a continuation after a field, and none after a CR.
+    QTest::newRow("file name on a =20 continuation line")
+        << QByteArray("Content-Type: application/pdf;\n=20name=a.pdf\n\nx\n") << 0;
+    QTest::newRow("empty field continued by =20")
+        << QByteArray("Content-Type: text/plain\nX-A:\r\n=20b\r\n\r\nx\r\n") << 0;
+    QTest::newRow("CR-led line of no field with =20")
+        << QByteArray("Content-Type: text/plain\n\r=20b\n\nx\n") << 0;
     // An enclosed message without a head whose first line is a CR: written
     // with LF line ends it begins with a CR LF, a blank line.
     QTest::newRow("headless enclosed message, CR before a CR LF")

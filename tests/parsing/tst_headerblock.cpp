@@ -156,6 +156,8 @@ void tst_HeaderBlock::valueEnd_data()
     QTest::newRow("continued by =20") << QByteArray("A: b\n=20c\nD: e") << 3 << 9 << 3 << true;
     QTest::newRow("=09 as the last bytes") << QByteArray("A: b\n=09") << 3 << 8 << 3 << true;
     QTest::newRow("value on next line") << QByteArray("A:\n value\nB: c") << 2 << 9 << 4 << false;
+    QTest::newRow("value on next line after =20")
+        << QByteArray("A:\n=20value\nB: c") << 2 << 11 << 6 << false;
     QTest::newRow("next line is a field") << QByteArray("A:\nB: c\n") << 2 << 2 << 2 << false;
     QTest::newRow("LF at the end") << QByteArray("A: b\n") << 3 << 4 << 3 << false;
     QTest::newRow("start past the end") << QByteArray("A:") << 2 << 2 << 2 << false;
@@ -204,6 +206,8 @@ void tst_HeaderBlock::walk_data()
         << QByteArray("X-A: a\ngarbage\nX-B: c\n") << QStringList { "~X-A=a", "~X-B=c" };
     QTest::newRow("continuation of a line without colon")
         << QByteArray("junk; a=\"01\n Feb 03 04:05\"\nX-B: c\n") << QStringList { "~X-B=c" };
+    QTest::newRow("=20 continuation of a line without colon")
+        << QByteArray("junk\n=20at 04:05\nX-B: c\n") << QStringList { "~X-B=c" };
     QTest::newRow("blank before colon")
         << QByteArray("Subject : x\n") << QStringList { "~Subject =x" };
     QTest::newRow("empty name") << QByteArray(": v\n") << QStringList { "~=v" };
@@ -218,6 +222,9 @@ void tst_HeaderBlock::walk_data()
         << QByteArray("  \n\tX-A: v\n") << QStringList { "~X-A=v" };
     QTest::newRow("NUL before a blank")
         << QByteArray("A: b\n\0\t X: v\n", 13) << QStringList { "~A=b", "~X=v" };
+    // Without its NUL the name would begin a continuation line.
+    QTest::newRow("NUL before =20")
+        << QByteArray("A: b\n\0=20X: v\n", 15) << QStringList { "~A=b", "~X=v" };
     // A bare CR is read as the space it is written as.
     QTest::newRow("CR as a space")
         << QByteArray("X-A: b\r\nX-B: c\rd\r\n") << QStringList { "~X-A=b ", "~X-B=c d " };
@@ -418,6 +425,7 @@ void tst_HeaderBlock::safeHeaderLine_data()
                            << QByteArray("Subject: a  X-Inject: 1");
     QTest::newRow("fold kept") << QByteArray("Subject: a\n b\n\tc")
                                << QByteArray("Subject: a\n b\n\tc");
+    QTest::newRow("=20 fold") << QByteArray("Subject: a\n=20b") << QByteArray("Subject: a\n   b");
     QTest::newRow("CR before a fold")
         << QByteArray("Subject: a\r\n b") << QByteArray("Subject: a \n b");
     QTest::newRow("line of blanks")
