@@ -83,10 +83,11 @@ constexpr PairTable pairTable = makePairTable();
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUELM_BASE64_SSSE3 1
 
-// Decodes blocks of sixteen alphabet bytes into twelve bytes each while both
-// sides have room, stopping before the first block that holds any other
-// byte. Each block is written as sixteen bytes, so the output must have four
-// bytes of room beyond the last block.
+// Decodes blocks of sixteen bytes into twelve bytes each while both sides
+// have room. A block with bytes outside the alphabet gives the whole groups
+// before the first of them; a line break after whole groups is skipped, and
+// decoding stops at any other byte. Each block is written as sixteen bytes,
+// so the output must have four bytes of room beyond the last block.
 __attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const uchar *end,
                                                         char *&out, const char *outEnd)
 {
@@ -142,9 +143,77 @@ __attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const 
     out = o;
 }
 
+// The same with blocks of 32 bytes into 24, written as 32: the output must
+// have eight bytes of room beyond the last block.
+__attribute__((target("avx2"))) void decodeBlocksAvx2(const uchar *&in, const uchar *end,
+                                                      char *&out, const char *outEnd)
+{
+    const __m256i lowBits
+        = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1a,
+                           0x1b, 0x1b, 0x1b, 0x1a, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                           0x11, 0x11, 0x13, 0x1a, 0x1b, 0x1b, 0x1b, 0x1a);
+    const __m256i highBits
+        = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i shifts
+        = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                           -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x2f);
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);
+    const __m256i quads = _mm256_set1_epi32(0x00011000);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    // The twelve bytes of each half side by side.
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const uchar *p = in;
+    char *o = out;
+    while (end - p >= 32 && outEnd - o >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(v, 4), nibble);
+        const __m256i bad
+            = _mm256_and_si256(_mm256_shuffle_epi8(lowBits, _mm256_and_si256(v, nibble)),
+                               _mm256_shuffle_epi8(highBits, high));
+        const quint32 invalid = ~quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bad, zero)));
+        const __m256i shift
+            = _mm256_shuffle_epi8(shifts, _mm256_add_epi8(_mm256_cmpeq_epi8(v, slash), high));
+        const __m256i sextets = _mm256_add_epi8(v, shift);
+        const __m256i joined = _mm256_madd_epi16(_mm256_maddubs_epi16(sextets, pairs), quads);
+        const __m256i bytes
+            = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(joined, order), halves);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), bytes);
+        if (invalid == 0) {
+            p += 32;
+            o += 24;
+            continue;
+        }
+        const int valid = qCountTrailingZeroBits(invalid);
+        p += valid / 4 * 4;
+        o += valid / 4 * 3;
+        if (valid % 4 != 0)
+            break;
+        if (p[0] == '\n')
+            p += 1;
+        else if (p[0] == '\r' && end - p > 1 && p[1] == '\n')
+            p += 2;
+        else
+            break;
+    }
+    in = p;
+    out = o;
+}
+
 bool haveSsse3()
 {
     static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
 #endif
@@ -161,6 +230,8 @@ inline void decodeGroups(const uchar *&in, const uchar *end, char *&out, const c
 {
     const auto &t = decodeTables.t;
 #ifdef QUELM_BASE64_SSSE3
+    if (haveAvx2())
+        decodeBlocksAvx2(in, end, out, outEnd);
     if (haveSsse3())
         decodeBlocksSsse3(in, end, out, outEnd);
 #endif

@@ -206,6 +206,15 @@ void tst_Tarnel::base64RoundTrip()
         for (qsizetype pos = 0; pos < flat.size(); pos += 75)
             dirty += flat.mid(pos, 37) + '*' + flat.mid(pos + 37, 38) + '\n';
         QCOMPARE(base64Decode(dirty), data);
+        // Lines of other lengths, whole groups or not, with either line end.
+        for (qsizetype length : { 16, 57, 60, 64, 72, 100 }) {
+            for (const char *lineEnd : { "\n", "\r\n" }) {
+                QByteArray lines;
+                for (qsizetype pos = 0; pos < flat.size(); pos += length)
+                    lines += flat.mid(pos, length) + lineEnd;
+                QCOMPARE(base64Decode(lines), data);
+            }
+        }
         // The streaming codec agrees with the one-shot decoder, also when the
         // output ends around a whole line's worth.
         for (qsizetype chunk : { 7, 57, 58 })
