@@ -12,8 +12,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace Quelm {
@@ -35,9 +35,43 @@ qsizetype findBytes(const QByteArray &s, qsizetype from, QByteArrayView needle)
     return hit ? static_cast<const char *>(hit) - s.constData() : -1;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUELM_BODYPARSERS_AVX2 1
+// findDashLine() 32 bytes at a time, as long as 34 are left: the LF found,
+// or null with p moved past the bytes looked at.
+__attribute__((target("avx2"))) const char *findDashLineAvx2(const char *&p, const char *end)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i dash = _mm256_set1_epi8('-');
+    for (; end - p >= 34; p += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 2));
+        const __m256i hits = _mm256_and_si256(
+            _mm256_cmpeq_epi8(here, lf),
+            _mm256_and_si256(_mm256_cmpeq_epi8(next, dash), _mm256_cmpeq_epi8(after, dash)));
+        if (const quint32 mask = quint32(_mm256_movemask_epi8(hits)))
+            return p + qCountTrailingZeroBits(mask);
+    }
+    return nullptr;
+}
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 // The first LF in [p, end) with "--" after it, or null.
 const char *findDashLine(const char *p, const char *end)
 {
+#ifdef QUELM_BODYPARSERS_AVX2
+    if (haveAvx2()) {
+        if (const char *hit = findDashLineAvx2(p, end))
+            return hit;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i dash = _mm_set1_epi8('-');
