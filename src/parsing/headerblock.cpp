@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quelm {
 
 namespace {
@@ -38,6 +42,35 @@ inline const char *findLF(const char *from, const char *end)
 {
     return from < end ? static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)))
                       : nullptr;
+}
+
+// The first LF in [p, end) that an empty line follows (LF or CR LF), or
+// null.
+const char *findBlankLineAfter(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 18) {
+        const auto at
+            = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)); };
+        const __m128i next = at(1);
+        const __m128i hits = _mm_and_si128(
+            _mm_cmpeq_epi8(at(0), lf),
+            _mm_or_si128(_mm_cmpeq_epi8(next, lf),
+                         _mm_and_si128(_mm_cmpeq_epi8(next, cr), _mm_cmpeq_epi8(at(2), lf))));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + qCountTrailingZeroBits(quint32(mask));
+        p += 16;
+    }
+#endif
+    for (const char *lf = findLF(p, end); lf; lf = findLF(lf + 1, end)) {
+        if (end - lf >= 2 && lf[1] == '\n')
+            return lf;
+        if (end - lf >= 3 && lf[1] == '\r' && lf[2] == '\n')
+            return lf;
+    }
+    return nullptr;
 }
 
 inline bool equalsIgnoringCase(const char *a, const char *b, qsizetype length)
@@ -125,6 +158,12 @@ HeadSplit findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodySta
             return HeadSplit::NoHead;
     }
 
+    // The head ends at the first blank line, whatever the lines before it.
+    if (const char *lf = findBlankLineAfter(data + lineStart - 1, data + size)) {
+        headEnd = lf + 1 - data;
+        bodyStart = blankAt(headEnd);
+        return HeadSplit::BlankLine;
+    }
     // Without a blank line anywhere, the head ends at the first line that is
     // neither a field nor a continuation line, and the rest is the body.
     qsizetype stray = -1;

@@ -126,6 +126,16 @@ void tst_HeaderBlock::extractHeaderAndBody_data()
     QTest::newRow("stray line in a head")
         << QByteArray("From: a@b\nstray\nSubject: s\n\nbody\n")
         << QByteArray("From: a@b\nstray\nSubject: s\n") << QByteArray("body\n");
+    // The blank line at every offset of a long head, after lines that only
+    // look blank at first (a CR before a CR, a blank).
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray lines = "Subject: " + QByteArray(n, 'x') + "\nX-A: a\r\r\nX-B:\n \n";
+        const QByteArray head = QByteArray(lines).replace("\r\r\n", "\r\n"); // given LF ends
+        QTest::newRow(qPrintable(QStringLiteral("LF blank line after %1").arg(n)))
+            << lines + "\nbody" << head << QByteArray("body");
+        QTest::newRow(qPrintable(QStringLiteral("CR LF blank line after %1").arg(n)))
+            << lines + "\r\nbody" << head << QByteArray("body");
+    }
 }
 
 void tst_HeaderBlock::extractHeaderAndBody()
