@@ -34,12 +34,10 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     headSplit = findBlankLine(s, headEnd, bodyStart);
     blankLine = headSplit == HeadSplit::BlankLine;
     bodyOffset = bodyStart;
-    // A head whose every line ends in CR LF is kept as read, and shown with
-    // LF line ends when asked; one with mixed line ends is kept with LF ones.
-    const QByteArray asRead = sharedSlice(s, 0, headEnd);
-    headInCrlf = hasOnlyCrLf(asRead);
-    head = headInCrlf ? asRead : CRLFtoLF(asRead);
-    headCrlf = headInCrlf || head.size() != headEnd;
+    // The head is kept as read, and shown with LF line ends when asked.
+    head = sharedSlice(s, 0, headEnd);
+    headInCrlf = hasCrLf(head);
+    headCrlf = headInCrlf;
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     // The line that ends the head says how the body's lines end: under an
     // LF one the body is its bytes, a CR LF in it a CR and a line end, as
@@ -565,7 +563,7 @@ qsizetype Content::storageSize() const
     ContentWalker walker(this);
     while (const Content *c = walker.next()) {
         const ContentPrivate *d = ContentPrivate::get(c);
-        size += d->headInCrlf ? d->head.size() - d->head.count('\n') : d->head.size();
+        size += d->lfHead().size();
         if (d->childContents.isEmpty() && !d->enclosedMessage)
             size += d->body.size();
     }

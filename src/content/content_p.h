@@ -154,7 +154,7 @@ public:
     }
 
     // The header lines: with LF line ends, or as read with CR LF ones
-    // throughout (headInCrlf), a slice of the entity.
+    // (headInCrlf), a slice of the entity.
     QByteArray head;
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
     QByteArray headAtParse; // the head the last parse read
@@ -185,7 +185,7 @@ public:
     // nothing after the head, none is written.
     bool blankLine = true;
     bool headCrlf = false; // the head was read with CR LF line ends
-    bool headInCrlf = false; // head holds CR LF line ends
+    bool headInCrlf = false; // head holds CR LF line ends, shown as LF ones
     bool headAtParseInCrlf = false; // headAtParse does
     // Memory ran out in the last setContent(), in the last parse().
     bool setContentOutOfMemory = false;

@@ -353,8 +353,6 @@ void Content::parseNode()
     d->clearRare(&ContentPrivate::Rare::bodyDefects);
     // Parsing reads the fields it needs into objects of its own and keeps
     // none: the list makes its objects when they are asked for.
-    // A head set in place of one read with CR LF line ends may have others.
-    d->headInCrlf = d->headInCrlf && hasOnlyCrLf(d->head);
     d->headers.parse(d->head, d->headInCrlf);
     bool binary = false;
     if (const qsizetype i = d->headers.indexOf(Headers::ContentTransferEncoding::staticType());

@@ -17,6 +17,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -43,6 +44,21 @@ Headers::Base *makeHeader(QByteArrayView name, QByteArrayView value, bool folded
 }
 
 const QByteArray contentTypeName = QByteArrayLiteral("Content-Type");
+
+qsizetype countLf(const char *from, const char *to)
+{
+    if (to - from <= 1) // most often the LF after a value
+        return to - from == 1 && *from == '\n';
+    qsizetype n = 0;
+    while (from < to) {
+        from = static_cast<const char *>(std::memchr(from, '\n', size_t(to - from)));
+        if (!from)
+            break;
+        ++n;
+        ++from;
+    }
+    return n;
+}
 
 } // namespace
 
@@ -169,12 +185,17 @@ void HeaderList::parse(const QByteArray &head, bool crlf)
     // The fields are found in the LF form. A head kept with CR LF line ends
     // keeps its bytes: each field's offsets are moved to them, every LF
     // before an offset having stood for a CR LF.
-    const QByteArray lfHead = crlf ? CRLFtoLF(head) : head;
+    QByteArray lfHead = head;
+    if (crlf) {
+        lfHead = QByteArray();
+        lfHead.reserve(head.size());
+        appendCrLfToLf(lfHead, head);
+    }
     const char *const lf = lfHead.constData();
     qsizetype lfSeen = 0; // LFs before lfScanned
     qsizetype lfScanned = 0;
     const auto inHead = [&](qsizetype pos) {
-        lfSeen += std::count(lf + lfScanned, lf + pos, '\n');
+        lfSeen += countLf(lf + lfScanned, lf + pos);
         lfScanned = pos;
         return pos + lfSeen;
     };
@@ -213,16 +234,23 @@ void HeaderList::parse(const QByteArray &head, bool crlf)
         if (f.begin > pos)
             f.rareData().strayBefore = lfHead.mid(pos, f.begin - pos);
         if (crlf) {
+            // The colon is on the line the name begins, and a value that is
+            // not folded on one line.
             const qsizetype begin = inHead(span.begin);
-            const qsizetype colon = inHead(span.colon);
+            const qsizetype colon = span.colon + lfSeen;
             const qsizetype valueBegin = inHead(span.valueBegin);
-            f.setSpan(begin, colon, valueBegin, inHead(span.valueEnd));
+            const qsizetype valueEnd = span.folded ? inHead(span.valueEnd) : span.valueEnd + lfSeen;
+            f.setSpan(begin, colon, valueBegin, valueEnd);
         }
         m_fields.push_back(std::move(f));
         pos = span.valueEnd + 1;
     }
     if (pos < size)
         rareData().strayTail = lfHead.mid(pos);
+    // With some lines ending in LF alone the offsets do not hold: the list
+    // keeps the LF form instead.
+    if (crlf && inHead(size) - size != head.size() - size)
+        parse(lfHead, false);
 }
 
 QByteArray HeaderList::lfBytes(qsizetype from, qsizetype to) const

@@ -39,8 +39,9 @@ public:
     Q_DISABLE_COPY_MOVE(HeaderList)
 
     // Replaces the fields with those of head, making no object: head has
-    // LF line ends, or with crlf CR LF ones throughout (every LF has a CR
-    // before it), and is kept as it is either way.
+    // LF line ends, or with crlf CR LF ones, which are read as LF ones. A
+    // head is kept as it is, unless only some of its lines end in CR LF:
+    // then in LF form.
     void parse(const QByteArray &head, bool crlf = false);
     // Deletes every object and forgets every field.
     void clear();
