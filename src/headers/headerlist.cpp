@@ -483,20 +483,24 @@ QByteArray HeaderList::assemble()
             if (end < 0)
                 end = lines.size();
             qsizetype b = pos;
-            // A quoted-printable blank leads a continuation line as well.
-            for (;;) {
-                if (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
-                    ++b;
-                else if (first && end - b >= 3 && lines.at(b) == '='
-                         && ((lines.at(b + 1) == '2' && lines.at(b + 2) == '0')
-                             || (lines.at(b + 1) == '0' && lines.at(b + 2) == '9')))
+            while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
+                ++b;
+            // Only the first line of a run can follow a field; a
+            // quoted-printable blank leads a continuation line as well. At
+            // the start of the head, a line keeps its blanks: stripped, it
+            // might begin with the delimiter of a multipart around it.
+            if (b < end && first && !out.isEmpty()) {
+                while (end - b >= 3 && lines.at(b) == '='
+                       && ((lines.at(b + 1) == '2' && lines.at(b + 2) == '0')
+                           || (lines.at(b + 1) == '0' && lines.at(b + 2) == '9'))) {
                     b += 3;
-                else
-                    break;
+                    while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
+                        ++b;
+                }
+            } else if (b < end) {
+                b = pos;
             }
             if (b < end) {
-                if (!first)
-                    b = pos;
                 out.append(lines.constData() + b, end - b);
                 out.append('\n');
                 first = false;

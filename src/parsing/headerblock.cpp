@@ -31,6 +31,13 @@ inline bool isUnfoldSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Whether a line whose text begins with c continues the line before it: a
+// blank, or a bare CR, which a head is read and written with as a space.
+inline bool leadsContinuation(char c)
+{
+    return isBlank(c) || c == '\r';
+}
+
 // «=20» or «=09» at p: a quoted-printable blank some writers begin a
 // continuation line with. The caller checks that three bytes are there.
 inline bool isQPBlank(const char *p)
@@ -131,10 +138,13 @@ HeadSplit findBlankLine(QByteArrayView s, qsizetype &headEnd, qsizetype &bodySta
         const char *lf = findLF(data + pos, data + size);
         return QByteArrayView(data + pos, (lf ? lf - data : size) - pos);
     };
+    // A CR before the LF belongs to the line end: a line of "\r\r\n" is a
+    // CR and no more, and one of "=20\r\n" a quoted-printable blank alone,
+    // as in the head with LF line ends.
     auto isContinuation = [&](QByteArrayView line) {
-        return !line.isEmpty()
-            && (isBlank(line.front())
-                || (line.size() >= 3 && isQPBlank(line.data()) && line.size() > 3));
+        const QByteArrayView text = line.endsWith('\r') ? line.chopped(1) : line;
+        return !text.isEmpty()
+            && (leadsContinuation(text.front()) || (text.size() > 3 && isQPBlank(text.data())));
     };
 
     headEnd = bodyStart = 0;
@@ -192,8 +202,8 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
     // A line without a colon is no field: it is skipped, not made the start
     // of the next field's name (an mbox "From " line would swallow the
     // field after it). The continuation lines after it go with it: one
-    // holding a colon is still no field of its own. A line of blanks alone
-    // is nothing to continue.
+    // holding a colon is still no field of its own. A line of blanks (and
+    // CRs, read as blanks) alone is nothing to continue.
     const char *colon = nullptr;
     bool afterStray = false;
     for (;;) {
@@ -202,7 +212,8 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
         // As findBlankLine() sees a continuation line: blank-led, or led by a
         // quoted-printable blank with more after it.
         const bool continues = afterStray
-            && (isBlank(data[start]) || (lineEnd - data - start > 3 && isQPBlank(data + start)));
+            && (leadsContinuation(data[start])
+                || (lineEnd - data - start > 3 && isQPBlank(data + start)));
         colon = continues ? nullptr
                           : static_cast<const char *>(
                               std::memchr(data + start, ':', size_t(lineEnd - data - start)));
@@ -212,7 +223,7 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
             return false;
         if (!afterStray) {
             for (const char *c = data + start; c < lineEnd && !afterStray; ++c)
-                afterStray = !isBlank(*c);
+                afterStray = !leadsContinuation(*c);
         }
         start = lf + 1 - data;
     }
@@ -232,7 +243,7 @@ static qsizetype continuationLead(QByteArrayView s)
 {
     qsizetype i = 0;
     for (;;) {
-        if (i < s.size() && (isBlank(s[i]) || s[i] == '\n'))
+        if (i < s.size() && (leadsContinuation(s[i]) || s[i] == '\n'))
             ++i;
         else if (i + 3 <= s.size() && isQPBlank(s.data() + i))
             i += 3;
@@ -279,7 +290,7 @@ qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart
     if (data[pos] == '\n') {
         // The value begins on the next line, if that is a continuation line:
         // blank-led, or led by a quoted-printable blank with more after it.
-        if (pos + 1 < size - 1 && isBlank(data[pos + 1]))
+        if (pos + 1 < size - 1 && leadsContinuation(data[pos + 1]))
             pos += 2;
         else if (pos + 4 < size && isQPBlank(data + pos + 1) && data[pos + 4] != '\n')
             pos += 4;
@@ -296,7 +307,8 @@ qsizetype headerValueEnd(qsizetype size, const char *data, qsizetype &valueStart
         const qsizetype e = lf - data;
         if (e == size - 1)
             return e;
-        const bool continued = isBlank(data[e + 1]) || (e + 3 < size && isQPBlank(lf + 1));
+        const bool continued
+            = leadsContinuation(data[e + 1]) || (e + 3 < size && isQPBlank(lf + 1));
         if (!continued)
             return e;
         if (folded)
@@ -420,11 +432,13 @@ QByteArray safeHeaderLine(QByteArray line)
         if (data[i] == '\r') {
             data[i] = ' ';
         } else if (data[i] == '\n') {
-            // A quoted-printable blank that begins a continuation line, as
-            // some writers fold, is written as blanks, which every reader
-            // takes for the fold it is; as read, it is read as one too.
+            // A quoted-printable blank or a bare CR that begins a
+            // continuation line, as read, is written as blanks, which every
+            // reader takes for the fold it is.
             if (i + 4 < size && isQPBlank(data + i + 1))
                 std::memset(data + i + 1, ' ', 3);
+            else if (i + 1 < size && data[i + 1] == '\r')
+                data[i + 1] = ' ';
             // A fold stays when the continuation line holds a non-blank.
             qsizetype j = i + 1;
             while (j < size && isBlank(data[j]))

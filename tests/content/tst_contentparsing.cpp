@@ -557,6 +557,14 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
         << QByteArray("Content-Type: text/plain\nX-A:\r\n=20b\r\n\r\nx\r\n") << 0;
     QTest::newRow("CR-led line of no field with =20")
         << QByteArray("Content-Type: text/plain\n\r=20b\n\nx\n") << 0;
+    // A head line led by a bare CR continues the field before it: taken for
+    // a line of no field and written without its CR, it began with the
+    // delimiter of the multipart around it.
+    QTest::newRow("CR before a delimiter in a part's head")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n"
+                      "Content-Type: text/plain;\n x=1\n\r--b\nContent-Type: text/plain\n\nbody\n"
+                      "--b--\n")
+        << 0;
     // An enclosed message without a head whose first line is a CR: written
     // with LF line ends it begins with a CR LF, a blank line.
     QTest::newRow("headless enclosed message, CR before a CR LF")

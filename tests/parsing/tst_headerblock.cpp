@@ -114,6 +114,14 @@ void tst_HeaderBlock::extractHeaderAndBody_data()
         << QByteArray("From andy@x.invalid Sat Jan  3 01:05:34 1996\nSubject: s\n\nb\n")
         << QByteArray("From andy@x.invalid Sat Jan  3 01:05:34 1996\nSubject: s\n")
         << QByteArray("b\n");
+    // A line led by a bare CR continues it, as one led by a blank; a line
+    // of "=20" alone, before its CR LF, does not.
+    QTest::newRow("From line continued after a CR")
+        << QByteArray("From a\r\n\rb\r\nX: y\r\n\r\nb") << QByteArray("From a\n\rb\nX: y\n")
+        << QByteArray("b");
+    QTest::newRow("=20 alone after a first line")
+        << QByteArray("From a\r\n=20\r\nX: y\r\n\r\nb") << QByteArray()
+        << QByteArray("From a\r\n=20\r\nX: y\r\n\r\nb");
     QTest::newRow("folded From line")
         << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n\nb")
         << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n") << QByteArray("b");
@@ -164,6 +172,7 @@ void tst_HeaderBlock::valueEnd_data()
     QTest::newRow("continued by blank") << QByteArray("A: b\n c\nD: e") << 3 << 7 << 3 << true;
     QTest::newRow("continued by tab") << QByteArray("A: b\n\tc\n\td") << 3 << 10 << 3 << true;
     QTest::newRow("continued by =20") << QByteArray("A: b\n=20c\nD: e") << 3 << 9 << 3 << true;
+    QTest::newRow("continued after a CR") << QByteArray("A: b\n\rc\nD: e") << 3 << 7 << 3 << true;
     QTest::newRow("=09 as the last bytes") << QByteArray("A: b\n=09") << 3 << 8 << 3 << true;
     QTest::newRow("value on next line") << QByteArray("A:\n value\nB: c") << 2 << 9 << 4 << false;
     QTest::newRow("value on next line after =20")
@@ -436,6 +445,8 @@ void tst_HeaderBlock::safeHeaderLine_data()
     QTest::newRow("fold kept") << QByteArray("Subject: a\n b\n\tc")
                                << QByteArray("Subject: a\n b\n\tc");
     QTest::newRow("=20 fold") << QByteArray("Subject: a\n=20b") << QByteArray("Subject: a\n   b");
+    QTest::newRow("fold led by a CR")
+        << QByteArray("Subject: a\n\rb") << QByteArray("Subject: a\n b");
     QTest::newRow("CR before a fold")
         << QByteArray("Subject: a\r\n b") << QByteArray("Subject: a \n b");
     QTest::newRow("line of blanks")
