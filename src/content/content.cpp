@@ -755,7 +755,15 @@ private:
         if (!level.ownBodyDone) {
             level.ownBodyDone = true;
             if (d->enclosedMessage && q->bodyIsMessage()) {
-                enter(d->enclosedContent()); // level may be gone now
+                // Under a node read without a head, an enclosed message that
+                // has one now (a conversion gave it a type) needs the blank
+                // line before it, or its head would be read as the node's.
+                const bool headless = d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
+                const Content *enclosed = d->enclosedContent();
+                const qsizetype start = out.size();
+                enter(enclosed); // level may be gone now
+                if (headless && !ContentPrivate::get(enclosed)->head.isEmpty())
+                    out.insert(start, useCrLf ? "\r\n" : "\n");
             } else if (!d->body.isEmpty()) {
                 const qsizetype start = out.size();
                 appendEncodedBody(q, d);

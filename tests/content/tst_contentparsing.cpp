@@ -606,6 +606,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
                       + ": <t@t.example>\nContent-Type: multipart/mixed; boundary=b\n\n"
                         "--b\n\nx\n--b--\n")
         << 0;
+    // A digest part without head holds a message whose file conversion
+    // gives it a head: the part's blank line keeps that head the message's.
+    QTest::newRow("uuencode in a digest part without head")
+        << QByteArray("Content-Type: multipart/digest; boundary=b\n\n--b\n" + uu + "--b--\n") << 1;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
