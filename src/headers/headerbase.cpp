@@ -108,7 +108,9 @@ bool Base::is(QByteArrayView name) const
     const qsizetype length = t ? qsizetype(std::strlen(t)) : 0;
     if (name.size() != length)
         return false;
-    return length == 0 || qstrnicmp(name.data(), name.size(), t, length) == 0;
+    // Most names are asked for as they are written.
+    return length == 0 || std::memcmp(name.data(), t, size_t(length)) == 0
+        || qstrnicmp(name.data(), name.size(), t, length) == 0;
 }
 
 namespace Generics {

@@ -364,7 +364,8 @@ qsizetype HeaderList::indexOf(QByteArrayView name, qsizetype from) const
         }
         const QByteArrayView own = nameOf(f);
         if (own.size() == name.size()
-            && (own.isEmpty() || qstrnicmp(own.data(), own.size(), name.data(), name.size()) == 0))
+            && (own.isEmpty() || std::memcmp(own.data(), name.data(), size_t(own.size())) == 0
+                || qstrnicmp(own.data(), own.size(), name.data(), name.size()) == 0))
             return i;
     }
     return -1;
