@@ -596,11 +596,41 @@ bool readYencFileName(const QByteArray &header, QByteArray &name)
     return true;
 }
 
+#ifdef QUELM_BODYPARSERS_AVX2
+// decodeYencRun() 32 bytes at a time while 32 are left; returns where it
+// stopped: at the first byte that is not plain, or before the last 32.
+__attribute__((target("avx2"))) const uchar *decodeYencRunAvx2(const uchar *p, const uchar *end,
+                                                               char *out)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i eq = _mm256_set1_epi8('=');
+    const __m256i offset = _mm256_set1_epi8(42);
+    for (; end - p >= 32; p += 32, out += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i special
+            = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                              _mm256_cmpeq_epi8(v, eq));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_sub_epi8(v, offset));
+        if (const quint32 mask = quint32(_mm256_movemask_epi8(special)))
+            return p + qCountTrailingZeroBits(mask);
+    }
+    return p;
+}
+#endif
+
 // Decodes the plain bytes (neither LF, CR nor "=") at the start of [in, end)
 // into out, which has room for end - in bytes; returns how many there were.
 qsizetype decodeYencRun(const uchar *in, const uchar *end, char *out)
 {
     const uchar *p = in;
+#ifdef QUELM_BODYPARSERS_AVX2
+    if (haveAvx2()) {
+        p = decodeYencRunAvx2(p, end, out);
+        if (end - p >= 32)
+            return p - in; // stopped at a byte that is not plain
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: all of them are written, those up to the
     // first byte that is not plain are kept.

@@ -501,12 +501,18 @@ void tst_BodyParsers::yenc_data()
     QTest::newRow("more data than announced")
         << QByteArray("=ybegin line=128 size=2 name=z\nklm\n=yend size=2\n") << L {} << L {}
         << QByteArray();
-    QTest::newRow("more data than announced, in a long line")
-        << "=ybegin line=128 size=20 name=z\n" + QByteArray(40, 'k') + "\n=yend size=20\n"
-        << L {} << L {} << QByteArray();
-    QTest::newRow("CR inside a long line") << "=ybegin line=40 size=39 name=z\n"
-            + QByteArray(20, 'k') + '\r' + QByteArray(19, 'k') + "\n=yend size=39\n"
-                                           << L {} << L {} << QByteArray();
+    for (int n : { 20, 40 }) {
+        const QByteArray size = QByteArray::number(n);
+        QTest::newRow(qPrintable("more data than announced, in a long line, " + size))
+            << "=ybegin line=128 size=" + size + " name=z\n" + QByteArray(2 * n, 'k')
+                + "\n=yend size=" + size + "\n"
+            << L {} << L {} << QByteArray();
+        QTest::newRow(qPrintable("CR inside a long line, " + size))
+            << "=ybegin line=" + QByteArray::number(2 * n)
+                + " size=" + QByteArray::number(2 * n - 1) + " name=z\n" + QByteArray(n, 'k') + '\r'
+                + QByteArray(n - 1, 'k') + "\n=yend size=" + QByteArray::number(2 * n - 1) + "\n"
+            << L {} << L {} << QByteArray();
+    }
     QTest::newRow("size beyond the body")
         << QByteArray("=ybegin line=128 size=2000000000 name=z\nkl\n=yend size=2000000000\n")
         << L {} << L {} << QByteArray();
