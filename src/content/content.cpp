@@ -21,6 +21,8 @@
 namespace Quelm {
 
 const ContentPrivate::Rare ContentPrivate::noRare;
+const QList<Content *> ContentPrivate::noChildren;
+const QSharedPointer<Message> ContentPrivate::noMessage;
 
 void ContentPrivate::clearHeaders()
 {
@@ -79,14 +81,14 @@ int ContentPrivate::nestingDepth(const Content *q)
 
 Content *ContentPrivate::enclosedContent() const
 {
-    return enclosedMessage.data();
+    return enclosedMessage().data();
 }
 
 bool ContentPrivate::hasSubContent(const Content *c) const
 {
-    if (enclosedMessage)
+    if (enclosedMessage())
         return enclosedContent() == c;
-    return childContents.contains(c);
+    return childContents().contains(c);
 }
 
 Content::Content(Content *parent) : d_ptr(new ContentPrivate(parent)) { }
@@ -97,7 +99,7 @@ Content::~Content()
     // A caller that deletes a child directly must not leave its parent with
     // a dangling pointer.
     if (d->parent)
-        ContentPrivate::get(d->parent)->childContents.removeAll(this);
+        ContentPrivate::get(d->parent)->removeChildContent(this);
     d->clearHeaders();
     clearContents(true);
     delete d_ptr;
@@ -201,8 +203,8 @@ bool Content::isFrozen() const
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || !d->childContents.isEmpty()
-        || d->enclosedMessage;
+    return !d->head.isEmpty() || !d->body.isEmpty() || !d->childContents().isEmpty()
+        || d->enclosedMessage();
 }
 
 void Content::clear()
@@ -221,25 +223,26 @@ void Content::clear()
 void Content::clearContents(bool del)
 {
     Q_D(Content);
-    QList<Content *> pending = std::exchange(d->childContents, {});
+    QList<Content *> pending = d->takeChildContents();
     if (del) {
         // Each node's children are taken before it is deleted, so a deep
         // tree is deleted without a destructor call per level of nesting.
         while (!pending.isEmpty()) {
             Content *c = pending.takeLast();
             ContentPrivate::get(c)->parent = nullptr; // already out of the list
-            pending += std::exchange(ContentPrivate::get(c)->childContents, {});
+            pending += ContentPrivate::get(c)->takeChildContents();
             delete c;
         }
     }
     // A holder of the enclosed message keeps it alive; it must not point
     // back at a node that may go away before it.
-    if (d->enclosedMessage) {
+    if (d->enclosedMessage()) {
         Content *m = d->enclosedContent();
         if (ContentPrivate::get(m)->parent == this)
             ContentPrivate::get(m)->parent = nullptr;
-        d->enclosedMessage.reset();
+        d->setEnclosedMessage({});
     }
+    d->dropEmptySub();
 }
 
 // --- Header list ---
@@ -421,9 +424,9 @@ const Headers::ContentID *Content::contentID() const
 QList<Content *> Content::contents() const
 {
     Q_D(const Content);
-    if (d->enclosedMessage)
+    if (d->enclosedMessage())
         return { d->enclosedContent() };
-    return d->childContents;
+    return d->childContents();
 }
 
 Content *Content::parent()
@@ -513,7 +516,7 @@ static void detachForAdoption(Content *q, Content *c)
 {
     Content *old = c->parent();
     if (old == q)
-        ContentPrivate::get(q)->childContents.removeAll(c);
+        ContentPrivate::get(q)->removeChildContent(c);
     else if (old)
         old->takeContent(c);
     ContentPrivate::get(c)->parent = q;
@@ -525,7 +528,7 @@ void Content::appendContent(Content *c)
     if (!canAdopt(this, c))
         return;
     detachForAdoption(this, c);
-    d->childContents.append(c);
+    d->childContentsForWriting().append(c);
 }
 
 void Content::prependContent(Content *c)
@@ -534,13 +537,13 @@ void Content::prependContent(Content *c)
     if (!canAdopt(this, c))
         return;
     detachForAdoption(this, c);
-    d->childContents.prepend(c);
+    d->childContentsForWriting().prepend(c);
 }
 
 Content *Content::takeContent(Content *c)
 {
     Q_D(Content);
-    if (!c || d->childContents.removeAll(c) == 0)
+    if (!c || d->removeChildContent(c) == 0)
         return nullptr;
     ContentPrivate::get(c)->parent = nullptr;
     return c;
@@ -549,9 +552,9 @@ Content *Content::takeContent(Content *c)
 void Content::replaceContent(Content *oldContent, Content *newContent)
 {
     Q_D(Content);
-    if (!oldContent || oldContent == newContent || !d->childContents.contains(oldContent))
+    if (!oldContent || oldContent == newContent || !d->childContents().contains(oldContent))
         return;
-    d->childContents.removeAll(oldContent);
+    d->removeChildContent(oldContent);
     ContentPrivate::get(oldContent)->parent = nullptr;
     delete oldContent;
     appendContent(newContent);
@@ -564,7 +567,7 @@ qsizetype Content::storageSize() const
     while (const Content *c = walker.next()) {
         const ContentPrivate *d = ContentPrivate::get(c);
         size += d->lfHead().size();
-        if (d->childContents.isEmpty() && !d->enclosedMessage)
+        if (d->childContents().isEmpty() && !d->enclosedMessage())
             size += d->body.size();
     }
     return size;
@@ -630,7 +633,7 @@ Headers::contentEncoding ContentPrivate::chooseEncoding(QByteArrayView data)
 void ContentPrivate::prepareForWriting(Content *q)
 {
     ContentPrivate *d = get(q);
-    if (!d->childContents.isEmpty()) {
+    if (!d->childContents().isEmpty()) {
         // Without a boundary no reader finds the parts.
         // A type the caller chose is kept; parts without one are a
         // multipart/mixed.
@@ -641,7 +644,7 @@ void ContentPrivate::prepareForWriting(Content *q)
             ct->setBoundary(multiPartBoundary());
         return;
     }
-    if (!d->bodyFromCaller || !d->bodyIsDecoded || d->body.isEmpty() || d->enclosedMessage)
+    if (!d->bodyFromCaller || !d->bodyIsDecoded || d->body.isEmpty() || d->enclosedMessage())
         return;
     auto *cte = q->header<Headers::ContentTransferEncoding>();
     const Headers::contentEncoding given = cte ? cte->encoding() : Headers::Encoding7Bit;
@@ -731,7 +734,7 @@ private:
         // is written without one.
         const bool empty = d->frozen
             ? frozenBody.isEmpty()
-            : d->body.isEmpty() && d->childContents.isEmpty() && !d->enclosedMessage;
+            : d->body.isEmpty() && d->childContents().isEmpty() && !d->enclosedMessage();
         // An entity read without a head is its body alone.
         const bool headless = head.isEmpty() && d->headSplit == HeadSplit::NoHead;
         if ((d->blankLine || !empty) && !headless) {
@@ -754,7 +757,7 @@ private:
         const ContentPrivate *d = ContentPrivate::get(q);
         if (!level.ownBodyDone) {
             level.ownBodyDone = true;
-            if (d->enclosedMessage && q->bodyIsMessage()) {
+            if (d->enclosedMessage() && q->bodyIsMessage()) {
                 // Under a node read without a head, an enclosed message that
                 // has one now (a conversion gave it a type) needs the blank
                 // line before it, or its head would be read as the node's.
@@ -771,7 +774,7 @@ private:
             }
             return;
         }
-        if (!d->childContents.isEmpty()) {
+        if (!d->childContents().isEmpty()) {
             if (level.nextPart == 0) {
                 const auto *ct = q->header<Headers::ContentType>();
                 level.delimiter = "\n--" + (ct ? ct->boundary() : QByteArray());
@@ -786,9 +789,9 @@ private:
             } else {
                 append(level.delimiter);
             }
-            if (level.nextPart < d->childContents.size()) {
+            if (level.nextPart < d->childContents().size()) {
                 append("\n");
-                enter(d->childContents.at(level.nextPart++));
+                enter(d->childContents().at(level.nextPart++));
                 return;
             }
             append("--\n");

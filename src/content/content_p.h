@@ -25,7 +25,23 @@ constexpr int MaxContentNestingDepth = 64;
 class ContentPrivate
 {
 public:
-    explicit ContentPrivate(Content *parent) : parent(parent) { }
+    explicit ContentPrivate(Content *parent)
+        : parent(parent)
+        , frozen(false)
+        , enclosed(false)
+        , bodyIsDecoded(true)
+        , bodyFromCaller(false)
+        , headIsSet(false)
+        , crlf(false)
+        , blankLine(true)
+        , headCrlf(false)
+        , headInCrlf(false)
+        , headAtParseInCrlf(false)
+        , setContentOutOfMemory(false)
+        , parseOutOfMemory(false)
+        , lineEndBeforeParts(false)
+    {
+    }
 
     static ContentPrivate *get(Content *q) { return q->d_func(); }
     static const ContentPrivate *get(const Content *q) { return q->d_func(); }
@@ -159,44 +175,82 @@ public:
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
     QByteArray headAtParse; // the head the last parse read
     Content *parent = nullptr; // not owning
-    QList<Content *> childContents; // owned
-    QSharedPointer<Message> enclosedMessage;
+    // The sub-contents: the child contents (owned) or the enclosed message,
+    // held apart, as most nodes are leaves.
+    const QList<Content *> &childContents() const { return m_sub ? m_sub->children : noChildren; }
+    QList<Content *> &childContentsForWriting() { return subForWriting().children; }
+    QList<Content *> takeChildContents()
+    {
+        return m_sub ? std::exchange(m_sub->children, {}) : QList<Content *>();
+    }
+    const QSharedPointer<Message> &enclosedMessage() const
+    {
+        return m_sub ? m_sub->message : noMessage;
+    }
+    void setEnclosedMessage(const QSharedPointer<Message> &message)
+    {
+        if (message || m_sub)
+            subForWriting().message = message;
+    }
+    // Takes c out of the child contents; the number taken.
+    qsizetype removeChildContent(const Content *c)
+    {
+        return m_sub ? m_sub->children.removeAll(c) : 0;
+    }
+    // Frees the record when it holds nothing.
+    void dropEmptySub()
+    {
+        if (m_sub && m_sub->children.isEmpty() && !m_sub->message)
+            m_sub.reset();
+    }
     HeaderList headers; // header-block order, objects made on demand
     std::unique_ptr<Rare> m_rare;
+    struct Sub
+    {
+        QList<Content *> children;
+        QSharedPointer<Message> message;
+    };
+    std::unique_ptr<Sub> m_sub;
+    Sub &subForWriting()
+    {
+        if (!m_sub)
+            m_sub = std::make_unique<Sub>();
+        return *m_sub;
+    }
     // Where the body began in the entity as read, and where the entity began
     // in the bytes of its top-level node: the offsets defects() reports.
     qsizetype bodyOffset = 0;
     qsizetype entityOffset = 0;
-    HeadSplit headSplit = HeadSplit::BlankLine;
-    bool frozen = false;
-    bool enclosed = false; // an enclosed message, owned by its shared pointers
-    bool bodyIsDecoded = true;
+    bool frozen : 1;
+    bool enclosed : 1; // an enclosed message, owned by its shared pointers
+    bool bodyIsDecoded : 1;
     // The body was set by the caller (setBody(), fromUnicodeString()), not
     // read: the writer may choose its transfer encoding.
-    bool bodyFromCaller = false;
+    bool bodyFromCaller : 1;
     // The head was read, set or assembled at least once; a node built from
     // nothing has its head made when it is first written.
-    bool headIsSet = false;
+    bool headIsSet : 1;
     // Body, preamble and epilogue are bytes as read with CR LF line ends
     // (some or all) under a head ended by a CR LF blank line; they are shown
     // and written with LF line ends, and with encodedContent(true) as read.
-    bool crlf = false;
+    bool crlf : 1;
     // False when the entity as read had no blank line after its head: with
     // nothing after the head, none is written.
-    bool blankLine = true;
-    bool headCrlf = false; // the head was read with CR LF line ends
-    bool headInCrlf = false; // head holds CR LF line ends, shown as LF ones
-    bool headAtParseInCrlf = false; // headAtParse does
+    bool blankLine : 1;
+    bool headCrlf : 1; // the head was read with CR LF line ends
+    bool headInCrlf : 1; // head holds CR LF line ends, shown as LF ones
+    bool headAtParseInCrlf : 1; // headAtParse does
     // Memory ran out in the last setContent(), in the last parse().
-    bool setContentOutOfMemory = false;
-    bool parseOutOfMemory = false;
+    bool setContentOutOfMemory : 1;
+    bool parseOutOfMemory : 1;
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.
-    bool lineEndBeforeParts = false;
+    bool lineEndBeforeParts : 1;
     // What the sub-contents' missing Content-Type defaults to, known while
     // the node parses them; asked of its Content-Type otherwise.
     enum class PartDefault : quint8 { Unknown, Text, Message };
     PartDefault partDefault = PartDefault::Unknown;
+    HeadSplit headSplit = HeadSplit::BlankLine;
 
     // What became of the body since the last parse, so a later parse can
     // start from the same bytes: left as read, moved into the sub-contents,
@@ -207,6 +261,8 @@ public:
 
 private:
     static const Rare noRare;
+    static const QList<Content *> noChildren;
+    static const QSharedPointer<Message> noMessage;
 };
 
 } // namespace Quelm

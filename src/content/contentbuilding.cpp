@@ -33,7 +33,7 @@ bool isEmptyLeaf(const Content *c)
 {
     const ContentPrivate *d = ContentPrivate::get(c);
     const auto *ct = c->contentType();
-    return d->body.isEmpty() && d->childContents.isEmpty() && !d->enclosedMessage
+    return d->body.isEmpty() && d->childContents().isEmpty() && !d->enclosedMessage()
         && (!ct || ct->isEmpty());
 }
 
@@ -69,20 +69,26 @@ Content *moveEntityDown(Content *q)
     for (qsizetype i = moved.size() - 1; i >= 0; --i)
         d->headers.removeAt(moved.at(i));
     cd->body = std::exchange(d->body, {});
-    cd->bodyIsDecoded = std::exchange(d->bodyIsDecoded, true);
-    cd->bodyFromCaller = std::exchange(d->bodyFromCaller, false);
-    cd->crlf = std::exchange(d->crlf, false);
+    cd->bodyIsDecoded = d->bodyIsDecoded;
+    d->bodyIsDecoded = true;
+    cd->bodyFromCaller = d->bodyFromCaller;
+    d->bodyFromCaller = false;
+    cd->crlf = d->crlf;
+    d->crlf = false;
     if (d->rare().preamble.size() || d->rare().epilogue.size()) {
         cd->rareForWriting().preamble = std::exchange(d->rareForWriting().preamble, {});
         cd->rareForWriting().epilogue = std::exchange(d->rareForWriting().epilogue, {});
     }
-    cd->lineEndBeforeParts = std::exchange(d->lineEndBeforeParts, false);
-    cd->childContents = std::exchange(d->childContents, {});
-    for (Content *c : std::as_const(cd->childContents))
+    cd->lineEndBeforeParts = d->lineEndBeforeParts;
+    d->lineEndBeforeParts = false;
+    if (!d->childContents().isEmpty())
+        cd->childContentsForWriting() = d->takeChildContents();
+    for (Content *c : cd->childContents())
         ContentPrivate::get(c)->parent = child;
-    if (d->enclosedMessage) {
-        cd->enclosedMessage = std::exchange(d->enclosedMessage, {});
-        ContentPrivate::get(cd->enclosedMessage.data())->parent = child;
+    if (d->enclosedMessage()) {
+        cd->setEnclosedMessage(d->enclosedMessage());
+        d->setEnclosedMessage({});
+        ContentPrivate::get(cd->enclosedMessage().data())->parent = child;
     }
     d->bodyState = ContentPrivate::BodyState::AsRead;
     // Both heads are made from their objects when written.
@@ -113,14 +119,14 @@ Content *multipartFor(Content *q, const char *subtype)
     }
     ContentPrivate *d = ContentPrivate::get(q);
     Content *parent = d->parent;
-    if (parent && !d->enclosed && ContentPrivate::get(parent)->childContents.contains(q)) {
+    if (parent && !d->enclosed && ContentPrivate::get(parent)->childContents().contains(q)) {
         auto *multipart = new Content;
         makeMultipart(multipart, subtype);
-        QList<Content *> &siblings = ContentPrivate::get(parent)->childContents;
+        QList<Content *> &siblings = ContentPrivate::get(parent)->childContentsForWriting();
         siblings[siblings.indexOf(q)] = multipart;
         ContentPrivate::get(multipart)->parent = parent;
         d->parent = multipart;
-        ContentPrivate::get(multipart)->childContents.append(q);
+        ContentPrivate::get(multipart)->childContentsForWriting().append(q);
         return multipart;
     }
     Content *moved = moveEntityDown(q);
@@ -246,7 +252,7 @@ Content *Content::addMessagePart(const QSharedPointer<Message> &message)
     auto *part = new Content;
     part->contentType(true)->setMimeType("message/rfc822");
     ContentPrivate *pd = ContentPrivate::get(part);
-    pd->enclosedMessage = message;
+    pd->setEnclosedMessage(message);
     md->parent = part;
     md->enclosed = true;
     multipartFor(this, "mixed")->appendContent(part);

@@ -97,7 +97,7 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         rareForWriting().convertedBoundary = boundary;
         return;
     }
-    if (!body.isEmpty() || (childContents.isEmpty() && !enclosedMessage))
+    if (!body.isEmpty() || (childContents().isEmpty() && !enclosedMessage()))
         return;
     if (frozen && !rare().savedBody.isEmpty()) {
         body = rare().savedBody;
@@ -135,6 +135,8 @@ bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool
 
     // All children are made before any is parsed, so the raw parts are
     // freed one by one rather than held through the whole recursion.
+    QList<Content *> &children = childContentsForWriting();
+    children.reserve(parts.size());
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QByteArray &part = parts[i];
         auto *child = new Content(q);
@@ -143,12 +145,12 @@ bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool
         cd->entityOffset = entityOffset + bodyOffset + offsets.at(i);
         part = QByteArray();
         cd->frozen = frozen;
-        childContents.append(child);
+        children.append(child);
     }
     parts.clear();
     partDefault = digest ? PartDefault::Message : PartDefault::Text;
     const auto known = qScopeGuard([this] { partDefault = PartDefault::Unknown; });
-    for (Content *child : std::as_const(childContents))
+    for (Content *child : childContents())
         child->parse();
     bodyState = BodyState::InSubContents;
     return true;

@@ -126,13 +126,13 @@ bool ContentPrivate::carriesMessage(const Headers::ContentType *ct)
 QSharedPointer<Message> Content::bodyAsMessage()
 {
     Q_D(Content);
-    return bodyIsMessage() ? d->enclosedMessage : QSharedPointer<Message>();
+    return bodyIsMessage() ? d->enclosedMessage() : QSharedPointer<Message>();
 }
 
 QSharedPointer<const Message> Content::bodyAsMessage() const
 {
     Q_D(const Content);
-    return bodyIsMessage() ? d->enclosedMessage : QSharedPointer<const Message>();
+    return bodyIsMessage() ? d->enclosedMessage() : QSharedPointer<const Message>();
 }
 
 void ContentPrivate::parseEnclosedMessage(Content *q)
@@ -152,7 +152,7 @@ void ContentPrivate::parseEnclosedMessage(Content *q)
     // The parent is set before the message is parsed, so that its depth
     // counts this level.
     md->parent = q;
-    enclosedMessage = message;
+    setEnclosedMessage(message);
     body.clear();
     // The message is no part of a digest: it defaults to plain text.
     partDefault = PartDefault::Text;

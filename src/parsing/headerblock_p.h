@@ -11,7 +11,7 @@ namespace Quelm {
 bool isFieldLine(QByteArrayView line);
 
 // How an entity's head and body were told apart.
-enum class HeadSplit {
+enum class HeadSplit : quint8 {
     BlankLine, // at a blank line
     NoBlankLine, // none: the head ends at the first line that is no field
     NoHead, // the first lines are no fields: all is body

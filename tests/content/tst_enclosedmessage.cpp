@@ -87,7 +87,7 @@ void tst_EnclosedMessage::parsesIntoEnclosedMessage()
     const QSharedPointer<Message> inner = part->bodyAsMessage();
     QVERIFY(inner);
     QCOMPARE(part->contents(), QList<Content *> { inner.data() });
-    QVERIFY(ContentPrivate::get(part)->childContents.isEmpty());
+    QVERIFY(ContentPrivate::get(part)->childContents().isEmpty());
     QCOMPARE(inner->parent(), part);
     QVERIFY(part->body().isEmpty());
     QCOMPARE(subjectOf(inner.data()), QStringLiteral("inner"));
@@ -289,7 +289,7 @@ void tst_EnclosedMessage::blankLineAcrossLevels()
         QVERIFY(node);
         ContentPrivate::get(node)->head = innerHead;
     }
-    ContentPrivate::get(node)->enclosedMessage.reset();
+    ContentPrivate::get(node)->setEnclosedMessage({});
     node->setBody(innerBody);
     QCOMPARE(part.encodedContent(), written);
 }
