@@ -731,13 +731,13 @@ private:
         const QByteArray &frozenBody = d->frozenBody();
         // Exactly one blank line ends the head, so the body is read back as
         // it is; an entity read without one, with nothing after its head,
-        // is written without one.
+        // is written without one if its head reads back whole so.
         const bool empty = d->frozen
             ? frozenBody.isEmpty()
             : d->body.isEmpty() && d->childContents().isEmpty() && !d->enclosedMessage();
         // An entity read without a head is its body alone.
         const bool headless = head.isEmpty() && d->headSplit == HeadSplit::NoHead;
-        if ((d->blankLine || !empty) && !headless) {
+        if ((d->blankLine || !empty || (!d->frozen && !readsAsWholeHead(head))) && !headless) {
             if (!head.isEmpty() && !head.endsWith('\n'))
                 append("\n\n");
             else if (!head.endsWith("\n\n"))
@@ -748,6 +748,18 @@ private:
             return;
         }
         levels.append({ c, false, 0, {} });
+    }
+
+    // Whether a reader takes all of head, written without a blank line after
+    // it, for the head: a line in it that is neither a field nor a
+    // continuation line (a field whose name lost its leading blank) would
+    // begin the body.
+    static bool readsAsWholeHead(const QByteArray &head)
+    {
+        qsizetype headEnd = 0;
+        qsizetype bodyStart = 0;
+        return findBlankLine(head, headEnd, bodyStart) == HeadSplit::NoBlankLine
+            && headEnd == head.size();
     }
 
     void step()

@@ -439,10 +439,13 @@ QByteArray safeHeaderLine(QByteArray line)
                 std::memset(data + i + 1, ' ', 3);
             else if (i + 1 < size && data[i + 1] == '\r')
                 data[i + 1] = ' ';
-            // A fold stays when the continuation line holds a non-blank.
+            // A fold stays when the continuation line holds a non-blank;
+            // CRs among its leading blanks go as blanks too.
             qsizetype j = i + 1;
-            while (j < size && isBlank(data[j]))
-                ++j;
+            for (; j < size && leadsContinuation(data[j]); ++j) {
+                if (data[j] == '\r')
+                    data[j] = ' ';
+            }
             if (j == i + 1 || j == size || data[j] == '\n' || data[j] == '\r')
                 data[i] = ' ';
         }

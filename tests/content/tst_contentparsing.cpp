@@ -565,6 +565,14 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
                       "Content-Type: text/plain;\n x=1\n\r--b\nContent-Type: text/plain\n\nbody\n"
                       "--b--\n")
         << 0;
+    // A CR among the blanks of a fold in a file name is one of them.
+    QTest::newRow("CR in a fold of a file name")
+        << QByteArray("Content-Type: application/pdf; name=\"a\n \rb.pdf\"\n\nx\n") << 0;
+    // A head without a blank line and nothing after it: a field read from a
+    // line after an empty value's blank continuation is written without its
+    // tab, a line a reader would begin the body with, so the blank line is.
+    QTest::newRow("no blank line, field after a blank continuation")
+        << QByteArray("X:\n \n\tFrom a: b\n") << 0;
     // An enclosed message without a head whose first line is a CR: written
     // with LF line ends it begins with a CR LF, a blank line.
     QTest::newRow("headless enclosed message, CR before a CR LF")

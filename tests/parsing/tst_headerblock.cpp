@@ -447,6 +447,8 @@ void tst_HeaderBlock::safeHeaderLine_data()
     QTest::newRow("=20 fold") << QByteArray("Subject: a\n=20b") << QByteArray("Subject: a\n   b");
     QTest::newRow("fold led by a CR")
         << QByteArray("Subject: a\n\rb") << QByteArray("Subject: a\n b");
+    QTest::newRow("CR among a fold's blanks")
+        << QByteArray("Subject: a\n \r\tb") << QByteArray("Subject: a\n  \tb");
     QTest::newRow("CR before a fold")
         << QByteArray("Subject: a\r\n b") << QByteArray("Subject: a \n b");
     QTest::newRow("line of blanks")
