@@ -55,6 +55,20 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     crlf = crlfEnds ? hasCrLf(body) : hasOnlyCrLf(body);
 }
 
+void ContentPrivate::setLfHead(const QByteArray &h)
+{
+    // The head the last parse read is kept once it is replaced: a parse
+    // after a change of the head must not restore what it read before.
+    if (!headReplaced && (headInCrlf ? CRLFtoLF(head) != h : head != h)) {
+        Rare &r = rareForWriting();
+        r.headAtParse = head;
+        r.headAtParseInCrlf = headInCrlf;
+        headReplaced = true;
+    }
+    head = h;
+    headInCrlf = false;
+}
+
 bool ContentPrivate::isBinary(const Content *q)
 {
     const auto *cte = q->header<Headers::ContentTransferEncoding>();
@@ -114,7 +128,7 @@ void Content::setContent(const QByteArray &s)
         d->setEntity(s);
     } catch (const std::bad_alloc &) {
         // Nothing of a huge input is kept; defects() tells why.
-        d->setLfHead(QByteArray());
+        d->clearHead();
         d->body = QByteArray();
         d->setContentOutOfMemory = true;
     }
@@ -132,10 +146,8 @@ QByteArray Content::head() const
 void Content::setHead(const QByteArray &h)
 {
     Q_D(Content);
-    d->setLfHead(h);
+    d->setLfHead(h.isEmpty() || !h.endsWith('\n') ? h + '\n' : h);
     d->headIsSet = true;
-    if (h.isEmpty() || !h.endsWith('\n'))
-        d->head.append('\n');
 }
 
 QByteArray Content::body() const
@@ -212,7 +224,7 @@ void Content::clear()
     Q_D(Content);
     d->clearHeaders();
     clearContents(true);
-    d->setLfHead(QByteArray());
+    d->clearHead();
     d->body.clear();
     d->crlf = false;
     d->blankLine = true;

@@ -36,7 +36,7 @@ public:
         , blankLine(true)
         , headCrlf(false)
         , headInCrlf(false)
-        , headAtParseInCrlf(false)
+        , headReplaced(false)
         , setContentOutOfMemory(false)
         , parseOutOfMemory(false)
         , lineEndBeforeParts(false)
@@ -55,9 +55,11 @@ public:
     // The head with LF line ends, as head() shows it.
     QByteArray lfHead() const { return headInCrlf ? CRLFtoLF(head) : head; }
     // Sets the head to h, with LF line ends.
-    void setLfHead(const QByteArray &h)
+    void setLfHead(const QByteArray &h);
+    // Empties the head, as for a node that holds nothing.
+    void clearHead()
     {
-        head = h;
+        head = QByteArray();
         headInCrlf = false;
     }
     // Whether the head is the one the last parse read.
@@ -142,6 +144,8 @@ public:
         // node decoded in place.
         QByteArray unconvertedBody;
         QByteArray convertedBoundary; // kept so converting again gives the same tree
+        QByteArray headAtParse; // the head the last parse read, once it was replaced
+        bool headAtParseInCrlf = false;
         // What the last parse met in the body; head and field defects are
         // found when asked (defects()).
         QList<ContentDefect> bodyDefects;
@@ -173,7 +177,6 @@ public:
     // (headInCrlf), a slice of the entity.
     QByteArray head;
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
-    QByteArray headAtParse; // the head the last parse read
     Content *parent = nullptr; // not owning
     // The sub-contents: the child contents (owned) or the enclosed message,
     // held apart, as most nodes are leaves.
@@ -239,7 +242,9 @@ public:
     bool blankLine : 1;
     bool headCrlf : 1; // the head was read with CR LF line ends
     bool headInCrlf : 1; // head holds CR LF line ends, shown as LF ones
-    bool headAtParseInCrlf : 1; // headAtParse does
+    // The head was set to other bytes since the last parse, which kept the
+    // head it read in Rare::headAtParse.
+    bool headReplaced : 1;
     // Memory ran out in the last setContent(), in the last parse().
     bool setContentOutOfMemory : 1;
     bool parseOutOfMemory : 1;

@@ -63,9 +63,12 @@ void setFileBody(Content *child, const QByteArray &file)
 
 bool ContentPrivate::headAsAtParse() const
 {
-    if (headInCrlf == headAtParseInCrlf)
-        return head == headAtParse;
-    return lfHead() == (headAtParseInCrlf ? CRLFtoLF(headAtParse) : headAtParse);
+    if (!headReplaced)
+        return true;
+    const Rare &r = rare();
+    if (headInCrlf == r.headAtParseInCrlf)
+        return head == r.headAtParse;
+    return lfHead() == (r.headAtParseInCrlf ? CRLFtoLF(r.headAtParse) : r.headAtParse);
 }
 
 void ContentPrivate::restoreBodyForReparse(Content *q)
@@ -147,7 +150,9 @@ bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool
         cd->frozen = frozen;
         children.append(child);
     }
-    parts.clear();
+    // Freed, not only emptied: they are not needed while the parts parse.
+    parts = QList<QByteArray>();
+    offsets = QList<qsizetype>();
     partDefault = digest ? PartDefault::Message : PartDefault::Text;
     const auto known = qScopeGuard([this] { partDefault = PartDefault::Unknown; });
     for (Content *child : childContents())
@@ -373,26 +378,31 @@ void Content::parseNode()
     }
     clearContents(true);
     d->clearRare(&ContentPrivate::Rare::unconvertedBody);
-    d->headAtParse = d->head;
-    d->headAtParseInCrlf = d->headInCrlf;
+    d->headReplaced = false;
+    d->clearRare(&ContentPrivate::Rare::headAtParse);
     d->headIsSet = true;
 
     qsizetype typeField = -1;
-    const std::unique_ptr<Headers::ContentType> ct = readContentType(this, d, typeField);
-
+    std::unique_ptr<Headers::ContentType> ct = readContentType(this, d, typeField);
     bool isText = ct->isMediatype("text");
-    if (ct->isMediatype("multipart")) {
+    const bool isMultipart = ct->isMediatype("multipart");
+    const bool isEnclosing = ContentPrivate::carriesMessage(ct.get());
+    const QByteArray boundary = isMultipart ? ct->boundary() : QByteArray();
+    const bool digest = isMultipart && ct->isMimeType("multipart/digest");
+    // Not held while the parts below parse: they read types of their own.
+    ct.reset();
+
+    if (isMultipart) {
         // Deeper parts keep their bodies unsplit, written back as read.
         if (ContentPrivate::nestingDepth(this) >= MaxContentNestingDepth) {
             d->addBodyDefect(ContentDefect::NestingLimitReached, d->bodyOffset);
             return;
         }
-        if (d->splitMultipart(this, ct->boundary(), ct->isMimeType("multipart/digest")))
+        if (d->splitMultipart(this, boundary, digest))
             return;
         // Read as the plain text it is written back as: files in it are
         // found now, as they would be in a rewritten copy. The field as
         // read is kept.
-        applyTypeDefault(ct.get(), TypeDefault::ForcedPlainText);
         if (typeField >= 0)
             d->headers.setReadByParse(typeField, TypeDefault::ForcedPlainText);
         isText = true;
@@ -401,7 +411,7 @@ void Content::parseNode()
         d->convertText(this);
         return;
     }
-    if (ContentPrivate::carriesMessage(ct.get()))
+    if (isEnclosing)
         d->parseEnclosedMessage(this);
 }
 
