@@ -361,14 +361,12 @@ void Content::parseNode()
     // Parsing reads the fields it needs into objects of its own and keeps
     // none: the list makes its objects when they are asked for.
     d->headers.parse(d->head, d->headInCrlf);
-    bool binary = false;
     if (const qsizetype i = d->headers.indexOf(Headers::ContentTransferEncoding::staticType());
         i >= 0) {
         const std::unique_ptr<Headers::Base> read = d->headers.readObject(i);
         if (const auto *cte = dynamic_cast<const Headers::ContentTransferEncoding *>(read.get())) {
             d->bodyIsDecoded = cte->encoding() == Headers::Encoding7Bit
                 || cte->encoding() == Headers::Encoding8Bit;
-            binary = cte->encoding() == Headers::EncodingBinary;
             d->headers.setReadByParse(i);
         }
     }
