@@ -782,15 +782,14 @@ private:
         if (!level.ownBodyDone) {
             level.ownBodyDone = true;
             if (d->enclosedMessage() && q->bodyIsMessage()) {
-                // Under a node read without a head, an enclosed message that
-                // has one now (a conversion gave it a type) needs the blank
-                // line before it, or its head would be read as the node's.
-                const bool headless = d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
-                const Content *enclosed = d->enclosedContent();
-                const qsizetype start = out.size();
-                enter(enclosed); // level may be gone now
-                if (headless && !ContentPrivate::get(enclosed)->head.isEmpty())
-                    out.insert(start, useCrLf ? "\r\n" : "\n");
+                // Under a node read without a head (a part of a digest), an
+                // enclosed message needs the blank line before it: its head
+                // (a conversion may have given it one) would be read as the
+                // node's, and a blank line it begins with as the node's end
+                // of head.
+                if (d->head.isEmpty() && d->headSplit == HeadSplit::NoHead)
+                    append("\n");
+                enter(d->enclosedContent()); // level may be gone now
             } else if (!d->body.isEmpty()) {
                 const qsizetype start = out.size();
                 appendEncodedBody(q, d);

@@ -573,6 +573,11 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // tab, a line a reader would begin the body with, so the blank line is.
     QTest::newRow("no blank line, field after a blank continuation")
         << QByteArray("X:\n \n\tFrom a: b\n") << 0;
+    // A part of a digest without a head encloses a message without one
+    // whose first line is a CR: each gets a blank line of its own.
+    QTest::newRow("headless digest part, CR before a CR LF") << QByteArray(
+        "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\n\r\r\nx\r\ny\r\n--d--\r\n")
+                                                             << 0;
     // An enclosed message without a head whose first line is a CR: written
     // with LF line ends it begins with a CR LF, a blank line.
     QTest::newRow("headless enclosed message, CR before a CR LF")
