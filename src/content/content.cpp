@@ -15,6 +15,7 @@
 #include <QStringEncoder>
 #include <cstring>
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -55,11 +56,39 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     crlf = crlfEnds ? hasCrLf(body) : hasOnlyCrLf(body);
 }
 
+namespace {
+
+// Whether lf is crlf with each CR LF read as LF, as CRLFtoLF() gives it.
+bool sameAsLf(QByteArrayView crlf, QByteArrayView lf)
+{
+    const char *p = crlf.data();
+    const char *const end = p + crlf.size();
+    qsizetype at = 0; // in lf
+    while (p < end) {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        qsizetype length = (nl ? nl : end) - p;
+        if (nl && length > 0 && nl[-1] == '\r')
+            --length;
+        if (lf.size() - at < length || std::memcmp(lf.data() + at, p, size_t(length)) != 0)
+            return false;
+        at += length;
+        if (!nl)
+            break;
+        if (at >= lf.size() || lf[at] != '\n')
+            return false;
+        ++at;
+        p = nl + 1;
+    }
+    return at == lf.size();
+}
+
+} // namespace
+
 void ContentPrivate::setLfHead(const QByteArray &h)
 {
     // The head the last parse read is kept once it is replaced: a parse
     // after a change of the head must not restore what it read before.
-    if (!headReplaced && (headInCrlf ? CRLFtoLF(head) != h : head != h)) {
+    if (!headReplaced && (headInCrlf ? !sameAsLf(head, h) : head != h)) {
         Rare &r = rareForWriting();
         r.headAtParse = head;
         r.headAtParseInCrlf = headInCrlf;
