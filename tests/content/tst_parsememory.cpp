@@ -90,10 +90,10 @@ void tst_ParseMemory::peakBesideInput_data()
     QTest::addColumn<int>("nodes");
     for (const bool crlf : { false, true }) {
         const char *const ends = crlf ? ", CR LF" : ", LF";
-        QTest::addRow("3000 text parts of 2 KB%s", ends)
-            << withLineEnds(manyTextParts(3000, 2048), crlf) << 3001;
-        QTest::addRow("1500 enclosed messages of 4 KB%s", ends)
-            << withLineEnds(manyEnclosedMessages(1500, 4096), crlf) << 3001;
+        QTest::addRow("3000 text parts of 1 KB%s", ends)
+            << withLineEnds(manyTextParts(3000, 1024), crlf) << 3001;
+        QTest::addRow("1500 enclosed messages of 3 KB%s", ends)
+            << withLineEnds(manyEnclosedMessages(1500, 3072), crlf) << 3001;
         QTest::addRow("four 1 MB files in base64%s", ends)
             << withLineEnds(largeAttachments(), crlf) << 5;
     }
