@@ -89,11 +89,14 @@ inline long long peakSinceReset()
 
 #ifdef QUELM_COUNT_ALLOCATIONS
 extern "C" {
+// glibc's own allocator entry points, which the counting functions wrap.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void *__libc_malloc(size_t size) noexcept;
 void *__libc_calloc(size_t count, size_t size) noexcept;
 void *__libc_realloc(void *p, size_t size) noexcept;
 void *__libc_memalign(size_t alignment, size_t size) noexcept;
 void __libc_free(void *p) noexcept;
+// NOLINTEND(bugprone-reserved-identifier)
 
 void *malloc(size_t size) noexcept
 {

@@ -127,7 +127,7 @@ __attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const 
         }
         // Each group of three bytes comes from its own four: those before
         // the first foreign byte are right.
-        const int valid = qCountTrailingZeroBits(quint32(invalid));
+        const int valid = int(qCountTrailingZeroBits(quint32(invalid)));
         p += valid / 4 * 4;
         o += valid / 4 * 3;
         if (valid % 4 != 0)
@@ -189,7 +189,7 @@ __attribute__((target("avx2"))) void decodeBlocksAvx2(const uchar *&in, const uc
             o += 24;
             continue;
         }
-        const int valid = qCountTrailingZeroBits(invalid);
+        const int valid = int(qCountTrailingZeroBits(invalid));
         p += valid / 4 * 4;
         o += valid / 4 * 3;
         if (valid % 4 != 0)

@@ -920,15 +920,13 @@ private:
     // LF text if it holds a CR LF: a CR before a CR LF stays in that form.
     void appendAsRead(const Content *q, const QByteArray &bytes, bool crlf, bool isBody = true)
     {
-        if (isBody && ContentPrivate::isBinary(q))
-            out.append(bytes);
-        else if (useCrLf)
+        const bool asStored = (isBody && ContentPrivate::isBinary(q))
+            || (!useCrLf && crlf && isHeadlessMessage(q) && bytes.contains("\r\r\n"));
+        if (!asStored && useCrLf)
             appendLfToCrLf(out, bytes, crlf);
-        else if (crlf && isHeadlessMessage(q) && bytes.contains("\r\r\n"))
-            out.append(bytes);
-        else if (isBody && isLfFormAllCrLf(bytes, crlf))
+        else if (!asStored && isBody && isLfFormAllCrLf(bytes, crlf))
             appendLfToCrLf(out, crlf ? CRLFtoLF(bytes) : bytes);
-        else if (crlf)
+        else if (!asStored && crlf)
             appendCrLfToLf(out, bytes);
         else
             out.append(bytes);

@@ -302,9 +302,8 @@ std::unique_ptr<Headers::ContentType> readContentType(Content *q, ContentPrivate
     std::unique_ptr<Headers::ContentType> ct;
     if (typeField >= 0) {
         std::unique_ptr<Headers::Base> read = d->headers.readObject(typeField);
-        if (auto *type = dynamic_cast<Headers::ContentType *>(read.get())) {
-            read.release();
-            ct.reset(type);
+        if (dynamic_cast<Headers::ContentType *>(read.get())) {
+            ct.reset(static_cast<Headers::ContentType *>(read.release()));
         } else {
             typeField = -1; // not a field parsing reads
         }

@@ -43,7 +43,8 @@ bool appendDateFast(QByteArray &out, const QDateTime &dateTime)
         buf[at + 1] = char('0' + n % 10);
     };
     std::memcpy(buf, days + 3 * (date.dayOfWeek() - 1), 3);
-    std::memcpy(buf + 3, ", ", 2);
+    buf[3] = ',';
+    buf[4] = ' ';
     two(5, date.day());
     buf[7] = ' ';
     std::memcpy(buf + 8, months + 3 * (date.month() - 1), 3);
