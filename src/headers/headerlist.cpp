@@ -551,10 +551,7 @@ QByteArray HeaderList::assemble()
             QByteArray name = f.rare->cleanedName;
             if (name.isEmpty()) {
                 QByteArrayView raw(m_head.constData() + f.begin, f.colon() - f.begin);
-                while (!raw.isEmpty()
-                       && (raw.front() == ' ' || raw.front() == '\t' || raw.front() == '\n'))
-                    raw = raw.sliced(1);
-                name = raw.toByteArray();
+                name = raw.sliced(continuationLead(raw)).toByteArray();
             }
             if (!name.isEmpty()) {
                 starts[i] = out.size();

@@ -237,9 +237,7 @@ bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &fie
     return true;
 }
 
-// How many bytes at the start of s make a line that begins with them a
-// continuation line: blanks, line breaks and quoted-printable blanks.
-static qsizetype continuationLead(QByteArrayView s)
+qsizetype continuationLead(QByteArrayView s)
 {
     qsizetype i = 0;
     for (;;) {

@@ -37,6 +37,9 @@ struct FieldSpan
 // a colon (lines without one are no fields): its name runs to that colon.
 // False when no colon follows.
 bool nextField(qsizetype size, const char *data, qsizetype start, FieldSpan &field);
+// How many bytes at the start of s make a line that begins with them a
+// continuation line: blanks, bare CRs, line breaks and quoted-printable blanks.
+qsizetype continuationLead(QByteArrayView s);
 // The field's name as a header is known by: without leading blanks or line
 // breaks, and without NULs (then held in cleaned).
 QByteArrayView fieldName(const char *data, const FieldSpan &field, QByteArray &cleaned);

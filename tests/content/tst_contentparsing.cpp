@@ -623,6 +623,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // gives it a head: the part's blank line keeps that head the message's.
     QTest::newRow("uuencode in a digest part without head")
         << QByteArray("Content-Type: multipart/digest; boundary=b\n\n--b\n" + uu + "--b--\n") << 1;
+    // A field whose name is a blank and a CR: written without them it would
+    // continue the field before it.
+    QTest::newRow("field named by a blank and a CR")
+        << QByteArray("X-A:\n \n\t\r: c\n\nbody\n") << 0;
     QTest::newRow("plain multipart") << alternativeMessage << 0;
     QTest::newRow("two uuencoded files") << twoUuencodedFiles() << 2;
 }
