@@ -227,7 +227,10 @@ bool ContentPrivate::convertUuencoded(Content *q)
         // One piece of a file split over several messages.
         ct->setMimeType("message/partial");
         ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
+        // The text as read, under a label that says so: a body read under
+        // another label is the text now, as it is when a copy is read.
         q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
+        bodyIsDecoded = true;
         return true;
     }
 

@@ -623,6 +623,12 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // gives it a head: the part's blank line keeps that head the message's.
     QTest::newRow("uuencode in a digest part without head")
         << QByteArray("Content-Type: multipart/digest; boundary=b\n\n--b\n" + uu + "--b--\n") << 1;
+    // A piece of a split file in text labelled base64: it is the text as
+    // read, labelled 7bit, as a copy reads it.
+    QTest::newRow("uuencoded piece labelled base64")
+        << QByteArray("Subject: part 1/2\nContent-Transfer-Encoding: base64\n\nbegin 644 a.bin\n"
+                      + QByteArray("M\n").repeated(15))
+        << 0;
     // A field whose name is a blank and a CR: written without them it would
     // continue the field before it.
     QTest::newRow("field named by a blank and a CR")
