@@ -88,7 +88,6 @@ inline long long peakSinceReset()
 } // namespace QuelmTest::AllocationCount
 
 #ifdef QUELM_COUNT_ALLOCATIONS
-// NOLINTBEGIN(bugprone-reserved-identifier): the C library's own allocation functions
 extern "C" {
 // glibc's own allocator entry points, which the counting functions wrap.
 // NOLINTBEGIN(bugprone-reserved-identifier)
