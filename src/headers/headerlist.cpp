@@ -259,6 +259,20 @@ QByteArray HeaderList::lfBytes(qsizetype from, qsizetype to) const
     return m_crlf ? CRLFtoLF(bytes) : bytes;
 }
 
+QByteArray HeaderList::safeLineAsRead(const Field &f, const QByteArray &line) const
+{
+    QByteArray safe = safeHeaderLine(line);
+    // A break that is no fold is written as a space, and the blanks around
+    // it stay; read, the value was unfolded, the blanks around each break
+    // made one. The value is then written unfolded, so it reads the same.
+    if (!f.folded || safe.count('\n') == line.count('\n'))
+        return safe;
+    // line ends with the value.
+    const QByteArray value = lfBytes(f.valueBegin(), f.valueEnd());
+    return safeHeaderLine(line.left(line.size() - value.size())
+                          + unfoldValue(value.constData(), value.size()));
+}
+
 QByteArrayView HeaderList::nameOf(const Field &f) const
 {
     if (f.isImplicitType())
@@ -537,7 +551,7 @@ QByteArray HeaderList::assemble()
         if (f.begin >= 0 && f.rawWritable && unchanged) {
             starts[i] = out.size();
             const QByteArray asRead = lfBytes(f.begin, f.valueEnd());
-            const QByteArray line = safeHeaderLine(asRead);
+            const QByteArray line = safeLineAsRead(f, asRead);
             if (line.constData() != asRead.constData() && line != asRead)
                 keepMatch();
             out.append(line);
@@ -556,7 +570,7 @@ QByteArray HeaderList::assemble()
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();
-                out.append(safeHeaderLine(name + lfBytes(f.colon(), f.valueEnd())));
+                out.append(safeLineAsRead(f, name + lfBytes(f.colon(), f.valueEnd())));
                 out.append('\n');
                 continue;
             }

@@ -175,6 +175,10 @@ private:
     void readField(Field &f, const char *text, const FieldSpan &span);
     // Bytes [from, to) of the head in LF form.
     QByteArray lfBytes(qsizetype from, qsizetype to) const;
+    // line, the field f as read in LF form (its name maybe cleaned), as
+    // safeHeaderLine() writes it, with the value unfolded when a break in it
+    // is no fold.
+    QByteArray safeLineAsRead(const Field &f, const QByteArray &line) const;
 
     QByteArray m_head;
     std::vector<Field> m_fields;

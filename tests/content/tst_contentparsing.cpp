@@ -568,6 +568,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // A CR among the blanks of a fold in a file name is one of them.
     QTest::newRow("CR in a fold of a file name")
         << QByteArray("Content-Type: application/pdf; name=\"a\n \rb.pdf\"\n\nx\n") << 0;
+    // A file name across breaks that are no folds (a line of a blank
+    // alone, "=20" alone): read unfolded, it is written so.
+    QTest::newRow("file name across breaks that are no folds")
+        << QByteArray("Content-Disposition: attachment; filename=a.txt \n \n=20\n\nx\n") << 1;
     // A head without a blank line and nothing after it: a field read from a
     // line after an empty value's blank continuation is written without its
     // tab, a line a reader would begin the body with, so the blank line is.
