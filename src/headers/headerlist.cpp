@@ -567,6 +567,11 @@ QByteArray HeaderList::assemble()
                 QByteArrayView raw(m_head.constData() + f.begin, f.colon() - f.begin);
                 name = raw.sliced(continuationLead(raw)).toByteArray();
             }
+            // A name of blanks or quoted-printable blanks alone on the first
+            // line continues nothing: it keeps them, so that the line stays
+            // a field line.
+            if (name.isEmpty() && out.isEmpty())
+                name = QByteArray(m_head.constData() + f.begin, f.colon() - f.begin);
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();

@@ -572,6 +572,9 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // alone, "=20" alone): read unfolded, it is written so.
     QTest::newRow("file name across breaks that are no folds")
         << QByteArray("Content-Disposition: attachment; filename=a.txt \n \n=20\n\nx\n") << 1;
+    // A first field named "=20": cleaned, it would be ": a", no field line.
+    QTest::newRow("first field named by a quoted-printable blank")
+        << QByteArray("=20: a\n: b\n\nx\n") << 0;
     // A head without a blank line and nothing after it: a field read from a
     // line after an empty value's blank continuation is written without its
     // tab, a line a reader would begin the body with, so the blank line is.
