@@ -106,12 +106,14 @@ bool isFieldLine(QByteArrayView line)
 {
     // A name without blanks (but maybe blanks right before the colon, as in
     // "Subject :"), then the colon; "From a@b Sat Jan 3 01:05:34 1996" is none.
+    // A CR in a name is a byte of it, as the head's fields are read; one
+    // that leads the line makes it a continuation line.
     const qsizetype size = line.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = line[i];
         if (c == ':')
             return i > 0;
-        if (isBlank(c) || c == '\r') {
+        if (isBlank(c) || (c == '\r' && i == 0)) {
             if (i == 0)
                 return false;
             while (i < size && isBlank(line[i]))

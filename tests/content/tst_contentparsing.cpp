@@ -575,6 +575,10 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // A first field named "=20": cleaned, it would be ": a", no field line.
     QTest::newRow("first field named by a quoted-printable blank")
         << QByteArray("=20: a\n: b\n\nx\n") << 0;
+    // A first field with a CR in its name, a line after it continued, as
+    // read, and written without its tab: the head stays a head.
+    QTest::newRow("CR in the first field's name")
+        << QByteArray("X\rA:\n \n\tB- c\nSubject: s\n\nx\n") << 0;
     // A head without a blank line and nothing after it: a field read from a
     // line after an empty value's blank continuation is written without its
     // tab, a line a reader would begin the body with, so the blank line is.

@@ -122,6 +122,9 @@ void tst_HeaderBlock::extractHeaderAndBody_data()
     QTest::newRow("=20 alone after a first line")
         << QByteArray("From a\r\n=20\r\nX: y\r\n\r\nb") << QByteArray()
         << QByteArray("From a\r\n=20\r\nX: y\r\n\r\nb");
+    // A CR inside a name is a byte of it: the line is a field line.
+    QTest::newRow("CR inside a name") << QByteArray("X\rA: b\nno field\n\nbody")
+                                      << QByteArray("X\rA: b\nno field\n") << QByteArray("body");
     QTest::newRow("folded From line")
         << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n\nb")
         << QByteArray("From a@b Mon 11:\n 01:48 2003\nX: y\n") << QByteArray("b");
