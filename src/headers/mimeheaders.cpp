@@ -110,6 +110,7 @@ QByteArray Parametrized::as7BitString(bool withHeaderType) const
 
     QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
     const QByteArray charset = rfc2047Charset();
+    const auto whole = namesWrittenWhole(d->parameters);
     bool first = true;
     for (const auto &[name, value] : d->parameters) {
         // "=value" would make the whole list unreadable.
@@ -118,7 +119,8 @@ QByteArray Parametrized::as7BitString(bool withHeaderType) const
         if (!first)
             rv += "; ";
         first = false;
-        appendParameter(rv, name, value, needsExtendedValue(value), charset);
+        appendParameter(rv, name, value, needsExtendedValue(value), charset,
+                        whole.find(name) != whole.end());
     }
     return rv;
 }

@@ -520,8 +520,28 @@ bool isSectionStart(const QByteArray &encoded, qsizetype i, bool utf8)
 
 } // namespace
 
+std::set<QByteArrayView, ParameterNameLess> namesWrittenWhole(const ParameterMap &map)
+{
+    std::set<QByteArrayView, ParameterNameLess> names;
+    QByteArray sectionKey;
+    for (const auto &entry : map) {
+        const QByteArray &name = entry.first;
+        const RawEntry e = splitAttribute(name, nullptr);
+        if (!e.section.isEmpty())
+            names.insert(e.base);
+        // The first section's attribute must read back as a section of this
+        // very name.
+        sectionKey = name;
+        sectionKey += "*0";
+        const RawEntry first = splitAttribute(sectionKey, nullptr);
+        if (first.section != "0" || first.base != QByteArrayView(name))
+            names.insert(name);
+    }
+    return names;
+}
+
 void appendParameter(QByteArray &out, QByteArrayView name, QStringView value, bool extended,
-                     const QByteArray &charset)
+                     const QByteArray &charset, bool whole)
 {
     QByteArray single;
     if (extended) {
@@ -530,7 +550,8 @@ void appendParameter(QByteArray &out, QByteArrayView name, QStringView value, bo
         single = value.toLatin1();
         quoteSpecials(single, true);
     }
-    if (name.size() + 2 + single.size() <= MaxParameterLength) {
+    // An empty value has no sections to write.
+    if (whole || value.isEmpty() || name.size() + 2 + single.size() <= MaxParameterLength) {
         out += name;
         out += extended ? "*=" : "=";
         out += single;

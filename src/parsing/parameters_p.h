@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <map>
+#include <set>
 
 namespace Tarnel {
 class Codec;
@@ -63,12 +64,19 @@ void decodeRFC2231Value(Tarnel::Codec *&codec, QStringDecoder &decoder, bool isC
 // stands after "name*=".
 QByteArray encodeRFC2231String(QStringView value, const QByteArray &charset);
 
+// The names of map whose values are never cut into numbered sections, as
+// those would read back under another name: a name that reads as a section
+// itself ("title*2" without a "title*0", kept as its own parameter), and the
+// name such a section belongs to, as it would join that name's sections. The
+// views point into the keys of map.
+std::set<QByteArrayView, ParameterNameLess> namesWrittenWhole(const ParameterMap &map);
+
 // Appends one parameter ("name=value") to out: a quoted string, or with
-// extended the RFC 2231 form in charset. A parameter longer than a header
-// line is written as numbered sections ("name*0*=...; name*1*=...") that
-// the folder can put on lines of their own.
+// extended the RFC 2231 form in charset. A non-empty parameter longer than a
+// header line is written as numbered sections ("name*0*=...; name*1*=...")
+// that the folder can put on lines of their own, unless whole is set.
 void appendParameter(QByteArray &out, QByteArrayView name, QStringView value, bool extended,
-                     const QByteArray &charset);
+                     const QByteArray &charset, bool whole = false);
 
 // Escapes backslashes and double quotes with a backslash and, when the text
 // has one of the specials "(),.:;<=>@[\] or force is set, encloses it in

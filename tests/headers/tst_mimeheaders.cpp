@@ -70,6 +70,8 @@ private Q_SLOTS:
     void refusedMimeTypeAndBoundary();
     void writeLongValues_data();
     void writeLongValues();
+    void parametersReadBack_data();
+    void parametersReadBack();
     void parsedCharsetIsKept();
     void failedListIsEmpty();
 
@@ -445,6 +447,48 @@ void tst_MimeHeaders::writeLongValues()
     ContentDisposition reread;
     reread.from7BitString(written);
     QCOMPARE(reread.filename(), value);
+}
+
+void tst_MimeHeaders::parametersReadBack_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("names");
+
+    const QByteArray longValue = QByteArray("\"") + QByteArray(100, 'a') + '"';
+    QTest::newRow("section without a first section, long value")
+        << QByteArray("; title*2=" + longValue) << QList<QByteArray> { "title*2" };
+    QTest::newRow("long extended section without a first section")
+        << QByteArray("; a*b*2*=" + QByteArray(40, '\xf4')) << QList<QByteArray> { "a*b*2" };
+    QTest::newRow("long value beside a section of its name")
+        << QByteArray("; title=" + longValue + "; title*2=b")
+        << QList<QByteArray> { "title", "title*2" };
+    QTest::newRow("long value beside a deeper section of its name")
+        << QByteArray("; title=" + longValue + "; title*1*7=b")
+        << QList<QByteArray> { "title", "title*1*7" };
+    QTest::newRow("name whose sections would name nothing")
+        << QByteArray("; **0=" + longValue) << QList<QByteArray> { "**0" };
+    QTest::newRow("long name, empty value") << QByteArray("; " + QByteArray(80, 'n') + "=\"\"; b=c")
+                                            << QList<QByteArray> { QByteArray(80, 'n'), "b" };
+}
+
+// Whatever names the sender used, a written list reads back as the same
+// parameters, and writes the same again.
+void tst_MimeHeaders::parametersReadBack()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, names);
+
+    Generics::Parametrized header;
+    QVERIFY(parseText(header, input));
+    const QByteArray written = header.as7BitString(false);
+    Generics::Parametrized reread;
+    QVERIFY2(parseText(reread, written), written.constData());
+    for (const QByteArray &name : names) {
+        QVERIFY2(header.hasParameter(name), name.constData());
+        QVERIFY2(reread.hasParameter(name), written.constData());
+        QCOMPARE(reread.parameter(name), header.parameter(name));
+    }
+    QCOMPARE(reread.as7BitString(false), written);
 }
 
 void tst_MimeHeaders::parsedCharsetIsKept()
