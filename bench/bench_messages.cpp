@@ -27,24 +27,13 @@ using namespace Quelm;
 
 namespace {
 
-struct Sample
-{
-    QString name;
-    QByteArray data; // as read: CR LF line ends, where the file has them
-};
+using Sample = QuelmTest::CorpusSample;
 
 // Every corpus message, handed over as a caller has it (line ends as they
 // came from the store or the network).
 const QList<Sample> &corpus()
 {
-    static const QList<Sample> samples = [] {
-        QList<Sample> result;
-        const QString dir = QuelmTest::corpusDir();
-        for (const QString &path : QuelmTest::corpusMessages())
-            result.append({ path.mid(dir.size() + 1), QuelmTest::readFile(path) });
-        return result;
-    }();
-    return samples;
+    return QuelmTest::corpusSamples();
 }
 
 // Parses input and reads everything a viewer would: every node's sub-contents,

@@ -27,22 +27,13 @@ namespace Count = QuelmTest::AllocationCount;
 
 namespace {
 
-struct Sample
-{
-    QString name;
-    QByteArray data;
-};
+using Sample = QuelmTest::CorpusSample;
 
+// Every corpus message, handed over as a caller has it (line ends as they
+// came from the store or the network).
 const QList<Sample> &corpus()
 {
-    static const QList<Sample> samples = [] {
-        QList<Sample> result;
-        const QString dir = QuelmTest::corpusDir();
-        for (const QString &path : QuelmTest::corpusMessages())
-            result.append({ path.mid(dir.size() + 1), QuelmTest::readFile(path) });
-        return result;
-    }();
-    return samples;
+    return QuelmTest::corpusSamples();
 }
 
 struct Measured

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 
 namespace QuelmTest {
@@ -41,6 +42,27 @@ inline QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A corpus message: its path below the corpus and its bytes as stored (CR LF
+// line ends where the file has them), as a caller hands it over.
+struct CorpusSample
+{
+    QString name;
+    QByteArray data;
+};
+
+// Every corpus message, read once and kept for the process.
+inline const QList<CorpusSample> &corpusSamples()
+{
+    static const QList<CorpusSample> samples = [] {
+        QList<CorpusSample> result;
+        const QString dir = corpusDir();
+        for (const QString &path : corpusMessages())
+            result.append({ path.mid(dir.size() + 1), readFile(path) });
+        return result;
+    }();
+    return samples;
 }
 
 } // namespace QuelmTest

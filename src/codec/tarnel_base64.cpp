@@ -83,6 +83,25 @@ constexpr PairTable pairTable = makePairTable();
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUELM_BASE64_SSSE3 1
 
+// After a block whose first foreign byte is at valid: keeps the groups of
+// three bytes before it (each comes from its own four bytes, so those are
+// right) and steps over a line break that follows whole groups. False when
+// decoding by blocks must stop there.
+inline bool keepWholeGroups(const uchar *&p, const uchar *end, char *&o, int valid)
+{
+    p += valid / 4 * 4;
+    o += valid / 4 * 3;
+    if (valid % 4 != 0)
+        return false;
+    if (p[0] == '\n')
+        p += 1;
+    else if (p[0] == '\r' && end - p > 1 && p[1] == '\n')
+        p += 2;
+    else
+        return false;
+    return true;
+}
+
 // Decodes blocks of sixteen bytes into twelve bytes each while both sides
 // have room. A block with bytes outside the alphabet gives the whole groups
 // before the first of them; a line break after whole groups is skipped, and
@@ -125,18 +144,7 @@ __attribute__((target("ssse3"))) void decodeBlocksSsse3(const uchar *&in, const 
             o += 12;
             continue;
         }
-        // Each group of three bytes comes from its own four: those before
-        // the first foreign byte are right.
-        const int valid = int(qCountTrailingZeroBits(quint32(invalid)));
-        p += valid / 4 * 4;
-        o += valid / 4 * 3;
-        if (valid % 4 != 0)
-            break;
-        if (p[0] == '\n')
-            p += 1;
-        else if (p[0] == '\r' && end - p > 1 && p[1] == '\n')
-            p += 2;
-        else
+        if (!keepWholeGroups(p, end, o, int(qCountTrailingZeroBits(quint32(invalid)))))
             break;
     }
     in = p;
@@ -189,16 +197,7 @@ __attribute__((target("avx2"))) void decodeBlocksAvx2(const uchar *&in, const uc
             o += 24;
             continue;
         }
-        const int valid = int(qCountTrailingZeroBits(invalid));
-        p += valid / 4 * 4;
-        o += valid / 4 * 3;
-        if (valid % 4 != 0)
-            break;
-        if (p[0] == '\n')
-            p += 1;
-        else if (p[0] == '\r' && end - p > 1 && p[1] == '\n')
-            p += 2;
-        else
+        if (!keepWholeGroups(p, end, o, int(qCountTrailingZeroBits(invalid))))
             break;
     }
     in = p;
