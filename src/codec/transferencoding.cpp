@@ -146,16 +146,21 @@ bool hasCrLf(QByteArrayView s)
     return false;
 }
 
-bool hasOnlyCrLf(QByteArrayView s)
+bool everyLfAfterCrs(QByteArrayView s, int crs)
 {
     const char *const begin = s.data();
     const char *const end = begin + s.size();
     const char *lf = findByte(begin, end, '\n');
     if (!lf)
         return false;
+    // Most texts fail at their first line end.
     for (; lf; lf = findByte(lf + 1, end, '\n')) {
-        if (lf == begin || lf[-1] != '\r')
+        if (lf - begin < crs)
             return false;
+        for (int i = 1; i <= crs; ++i) {
+            if (lf[-i] != '\r')
+                return false;
+        }
     }
     return true;
 }

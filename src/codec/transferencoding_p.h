@@ -28,8 +28,13 @@ struct ByteStatistics
 
 // Whether s holds a CR LF line end.
 bool hasCrLf(QByteArrayView s);
+// Whether s holds a line end and every LF in it has crs CRs right before it.
+bool everyLfAfterCrs(QByteArrayView s, int crs);
 // Whether s holds a line end and every line end in it is CR LF.
-bool hasOnlyCrLf(QByteArrayView s);
+inline bool hasOnlyCrLf(QByteArrayView s)
+{
+    return everyLfAfterCrs(s, 1);
+}
 // Appends s with every CR LF turned into LF; a CR alone is kept.
 void appendCrLfToLf(QByteArray &out, QByteArrayView s);
 // Appends s with every LF turned into CR LF; with keepCrLf, an LF that has a

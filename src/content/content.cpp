@@ -13,7 +13,6 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <cstring>
 
 #include <cstring>
 #include <new>
@@ -777,7 +776,7 @@ private:
             ? frozenBody.isEmpty()
             : d->body.isEmpty() && d->childContents().isEmpty() && !d->enclosedMessage();
         // An entity read without a head is its body alone.
-        const bool headless = head.isEmpty() && d->headSplit == HeadSplit::NoHead;
+        const bool headless = d->readWithoutHead();
         if ((d->blankLine || !empty || (!d->frozen && !readsAsWholeHead(head))) && !headless) {
             if (!head.isEmpty() && !head.endsWith('\n'))
                 append("\n\n");
@@ -816,7 +815,7 @@ private:
                 // (a conversion may have given it one) would be read as the
                 // node's, and a blank line it begins with as the node's end
                 // of head.
-                if (d->head.isEmpty() && d->headSplit == HeadSplit::NoHead)
+                if (d->readWithoutHead())
                     append("\n");
                 enter(d->enclosedContent()); // level may be gone now
             } else if (!d->body.isEmpty()) {
@@ -859,7 +858,7 @@ private:
     void keepHeadless(const Content *q, qsizetype start)
     {
         const ContentPrivate *d = ContentPrivate::get(q);
-        if (!d->head.isEmpty() || d->headSplit != HeadSplit::NoHead)
+        if (!d->readWithoutHead())
             return;
         const QByteArrayView body = QByteArrayView(out).sliced(start);
         if (body.startsWith('\n') || body.startsWith("\r\n"))
@@ -937,29 +936,14 @@ private:
     // in CR LF form, its CRs doubled, to be read back as it is.
     static bool isLfFormAllCrLf(const QByteArray &bytes, bool crlf)
     {
-        if (bytes.isEmpty())
-            return false;
-        if (!crlf)
-            return hasOnlyCrLf(bytes);
-        // In CR LF form: every line ends in CR CR LF. Most bodies fail at
-        // their first line end.
-        const char *const begin = bytes.constData();
-        const char *const end = begin + bytes.size();
-        const char *lf = static_cast<const char *>(std::memchr(begin, '\n', size_t(bytes.size())));
-        if (!lf)
-            return false;
-        for (; lf;
-             lf = static_cast<const char *>(std::memchr(lf + 1, '\n', size_t(end - lf - 1)))) {
-            if (lf - begin < 2 || lf[-1] != '\r' || lf[-2] != '\r')
-                return false;
-        }
-        return true;
+        // In CR LF form such a body ends every line in CR CR LF.
+        return everyLfAfterCrs(bytes, crlf ? 2 : 1);
     }
 
     static bool isHeadlessMessage(const Content *q)
     {
         const ContentPrivate *d = ContentPrivate::get(q);
-        return !q->parent() && d->head.isEmpty() && d->headSplit == HeadSplit::NoHead;
+        return !q->parent() && d->readWithoutHead();
     }
 
     QByteArray &out;

@@ -67,6 +67,9 @@ public:
     // Whether the Content-Transfer-Encoding says binary: such a body keeps
     // its bytes, CRs included.
     static bool isBinary(const Content *q);
+    // Whether the node was read as a body alone, without a head, and has
+    // none now.
+    bool readWithoutHead() const { return head.isEmpty() && headSplit == HeadSplit::NoHead; }
     // bytes (the body, preamble or epilogue) with LF line ends, as the tree
     // shows them; bytes read with CR LF line ends are converted.
     QByteArray asLf(const QByteArray &bytes) const;

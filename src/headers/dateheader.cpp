@@ -27,13 +27,14 @@ namespace {
 // time), which is left to them.
 bool appendDateFast(QByteArray &out, const QDateTime &dateTime)
 {
-    const Qt::TimeSpec spec = dateTime.timeSpec();
-    if (spec != Qt::UTC && spec != Qt::OffsetFromUTC)
+    const Qt::TimeSpec zone = dateTime.timeSpec();
+    if (zone != Qt::UTC && zone != Qt::OffsetFromUTC)
         return false;
     const int offset = dateTime.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    if (date.year() < 1000 || date.year() > 9999 || offset % 60 != 0)
+    if (date.year() < 1000 || date.year() > 9999 || offset % 60 != 0 || minutes / 60 > 99)
         return false;
     static constexpr char days[] = "MonTueWedThuFriSatSun";
     static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -59,9 +60,6 @@ bool appendDateFast(QByteArray &out, const QDateTime &dateTime)
     two(23, time.second());
     buf[25] = ' ';
     buf[26] = offset < 0 ? '-' : '+';
-    const int minutes = std::abs(offset) / 60;
-    if (minutes / 60 > 99)
-        return false;
     two(27, minutes / 60);
     two(29, minutes % 60);
     out.append(buf, sizeof buf);

@@ -497,26 +497,22 @@ QByteArray HeaderList::assemble()
             qsizetype end = lines.indexOf('\n', pos);
             if (end < 0)
                 end = lines.size();
-            qsizetype b = pos;
-            while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
-                ++b;
-            // Only the first line of a run can follow a field; a
-            // quoted-printable blank leads a continuation line as well. At
-            // the start of the head, a line keeps its blanks: stripped, it
-            // might begin with the delimiter of a multipart around it.
-            if (b < end && first && !out.isEmpty()) {
-                while (end - b >= 3 && lines.at(b) == '='
-                       && ((lines.at(b + 1) == '2' && lines.at(b + 2) == '0')
-                           || (lines.at(b + 1) == '0' && lines.at(b + 2) == '9'))) {
-                    b += 3;
-                    while (b < end && (lines.at(b) == ' ' || lines.at(b) == '\t'))
-                        ++b;
-                }
-            } else if (b < end) {
-                b = pos;
-            }
-            if (b < end) {
-                out.append(lines.constData() + b, end - b);
+            const QByteArrayView line(lines.constData() + pos, end - pos);
+            qsizetype blanks = 0;
+            while (blanks < line.size() && (line[blanks] == ' ' || line[blanks] == '\t'))
+                ++blanks;
+            // Only the first line of a run can follow a field, and loses
+            // what would make it continue that field (blanks, quoted-printable
+            // blanks). At the start of the head, a line keeps its blanks:
+            // stripped, it might begin with the delimiter of a multipart
+            // around it. A line of blanks alone goes.
+            qsizetype b = 0;
+            if (blanks == line.size())
+                b = blanks;
+            else if (first && !out.isEmpty())
+                b = continuationLead(line);
+            if (b < line.size()) {
+                out.append(line.sliced(b));
                 out.append('\n');
                 first = false;
             }
