@@ -3,6 +3,7 @@
 #include "bodyparsers_p.h"
 
 #include "headerblock_p.h"
+#include "linescan_p.h"
 #include "transferencoding_p.h"
 
 #include <QMimeDatabase>
@@ -63,6 +64,23 @@ bool haveAvx2()
 }
 #endif
 
+// "--" after the LF: the start of a delimiter line.
+struct DashLine
+{
+    static constexpr int reach = 2;
+    static bool follows(const char *lf, const char *end)
+    {
+        return end - lf >= 3 && lf[1] == '-' && lf[2] == '-';
+    }
+#if defined(__SSE2__)
+    template<typename At> static __m128i lanes(At at)
+    {
+        const __m128i dash = _mm_set1_epi8('-');
+        return _mm_and_si128(_mm_cmpeq_epi8(at(1), dash), _mm_cmpeq_epi8(at(2), dash));
+    }
+#endif
+};
+
 // The first LF in [p, end) with "--" after it, or null.
 const char *findDashLine(const char *p, const char *end)
 {
@@ -72,29 +90,7 @@ const char *findDashLine(const char *p, const char *end)
             return hit;
     }
 #endif
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i dash = _mm_set1_epi8('-');
-    while (end - p >= 18) {
-        const auto at
-            = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)); };
-        const __m128i hits = _mm_and_si128(
-            _mm_cmpeq_epi8(at(0), lf),
-            _mm_and_si128(_mm_cmpeq_epi8(at(1), dash), _mm_cmpeq_epi8(at(2), dash)));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return p + qCountTrailingZeroBits(quint32(mask));
-        p += 16;
-    }
-#endif
-    while (p < end) {
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf || end - lf < 3)
-            return nullptr;
-        if (lf[1] == '-' && lf[2] == '-')
-            return lf;
-        p = lf + 1;
-    }
-    return nullptr;
+    return findLfFollowedBy<DashLine>(p, end);
 }
 
 // The index just after the LF at or after from, or -1 when there is none.
@@ -233,32 +229,28 @@ bool MultipartSplitter::parse()
 
 namespace {
 
+// "b" or "=" after the LF: where a "begin" or "=ybegin" line may start.
+struct BeginCandidate
+{
+    static constexpr int reach = 1;
+    static bool follows(const char *lf, const char *end)
+    {
+        return end - lf >= 2 && (lf[1] == 'b' || lf[1] == '=');
+    }
+#if defined(__SSE2__)
+    template<typename At> static __m128i lanes(At at)
+    {
+        const __m128i next = at(1);
+        return _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('b')),
+                            _mm_cmpeq_epi8(next, _mm_set1_epi8('=')));
+    }
+#endif
+};
+
 // The first LF in [p, end) whose next byte is "b" or "=", or null.
 const char *findBeginCandidate(const char *p, const char *end)
 {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i b = _mm_set1_epi8('b');
-    const __m128i eq = _mm_set1_epi8('=');
-    while (end - p >= 17) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-        const __m128i hits = _mm_and_si128(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lf),
-            _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, eq)));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return p + qCountTrailingZeroBits(quint32(mask));
-        p += 16;
-    }
-#endif
-    while (p < end) {
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf || end - lf < 2)
-            return nullptr;
-        if (lf[1] == 'b' || lf[1] == '=')
-            return lf;
-        p = lf + 1;
-    }
-    return nullptr;
+    return findLfFollowedBy<BeginCandidate>(p, end);
 }
 
 } // namespace

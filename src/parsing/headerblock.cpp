@@ -5,6 +5,7 @@
 #include "headerblock_p.h"
 #include "headerparsing.h"
 
+#include "linescan_p.h"
 #include "transferencoding.h"
 #include "transferencoding_p.h"
 
@@ -51,33 +52,30 @@ inline const char *findLF(const char *from, const char *end)
                       : nullptr;
 }
 
-// The first LF in [p, end) that an empty line follows (LF or CR LF), or
-// null.
-const char *findBlankLineAfter(const char *p, const char *end)
+// An empty line after the LF: LF or CR LF.
+struct EmptyLine
 {
+    static constexpr int reach = 2;
+    static bool follows(const char *lf, const char *end)
+    {
+        return (end - lf >= 2 && lf[1] == '\n')
+            || (end - lf >= 3 && lf[1] == '\r' && lf[2] == '\n');
+    }
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 18) {
-        const auto at
-            = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)); };
+    template<typename At> static __m128i lanes(At at)
+    {
         const __m128i next = at(1);
-        const __m128i hits = _mm_and_si128(
-            _mm_cmpeq_epi8(at(0), lf),
-            _mm_or_si128(_mm_cmpeq_epi8(next, lf),
-                         _mm_and_si128(_mm_cmpeq_epi8(next, cr), _mm_cmpeq_epi8(at(2), lf))));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return p + qCountTrailingZeroBits(quint32(mask));
-        p += 16;
+        return _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')),
+                            _mm_and_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(at(2), _mm_set1_epi8('\n'))));
     }
 #endif
-    for (const char *lf = findLF(p, end); lf; lf = findLF(lf + 1, end)) {
-        if (end - lf >= 2 && lf[1] == '\n')
-            return lf;
-        if (end - lf >= 3 && lf[1] == '\r' && lf[2] == '\n')
-            return lf;
-    }
-    return nullptr;
+};
+
+// The first LF in [p, end) that an empty line follows, or null.
+const char *findBlankLineAfter(const char *p, const char *end)
+{
+    return findLfFollowedBy<EmptyLine>(p, end);
 }
 
 inline bool equalsIgnoringCase(const char *a, const char *b, qsizetype length)
