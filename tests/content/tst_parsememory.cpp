@@ -31,32 +31,35 @@ QByteArray headOfMessage(const QByteArray &type)
         + type + "; boundary=\"sep\"\n\n";
 }
 
-// A multipart/mixed of count text parts with a typical part head, each part
-// about partSize bytes.
-QByteArray manyTextParts(int count, qsizetype partSize)
+// A multipart of the given type of count parts, each partHead and lines of
+// line up to about partSize bytes.
+QByteArray manyParts(const QByteArray &type, const QByteArray &partHead, const QByteArray &line,
+                     int count, qsizetype partSize)
 {
-    const QByteArray partHead = "--sep\nContent-Type: text/plain; charset=utf-8\n"
-                                "Content-Transfer-Encoding: 7bit\n\n";
-    const QByteArray line = "some text of the part, a line of it\n";
     const QByteArray text = line.repeated((partSize - partHead.size()) / line.size() + 1);
-    QByteArray m = headOfMessage("multipart/mixed");
+    QByteArray m = headOfMessage(type);
     for (int i = 0; i < count; ++i)
         m += partHead + text;
     return m + "--sep--\n";
 }
 
+// A multipart/mixed of count text parts with a typical part head, each part
+// about partSize bytes.
+QByteArray manyTextParts(int count, qsizetype partSize)
+{
+    return manyParts("multipart/mixed",
+                     "--sep\nContent-Type: text/plain; charset=utf-8\n"
+                     "Content-Transfer-Encoding: 7bit\n\n",
+                     "some text of the part, a line of it\n", count, partSize);
+}
+
 // A digest of count forwarded messages, each with a head of its own.
 QByteArray manyEnclosedMessages(int count, qsizetype partSize)
 {
-    const QByteArray partHead
-        = "--sep\n\nFrom: c@example.org\nTo: d@example.org\nSubject: forwarded\n"
-          "Date: Mon, 4 Jan 2027 10:00:00 +0000\nMessage-ID: <x@example.org>\n\n";
-    const QByteArray line = "the text of the forwarded message, a line\n";
-    const QByteArray text = line.repeated((partSize - partHead.size()) / line.size() + 1);
-    QByteArray m = headOfMessage("multipart/digest");
-    for (int i = 0; i < count; ++i)
-        m += partHead + text;
-    return m + "--sep--\n";
+    return manyParts("multipart/digest",
+                     "--sep\n\nFrom: c@example.org\nTo: d@example.org\nSubject: forwarded\n"
+                     "Date: Mon, 4 Jan 2027 10:00:00 +0000\nMessage-ID: <x@example.org>\n\n",
+                     "the text of the forwarded message, a line\n", count, partSize);
 }
 
 // Four files of about a megabyte each in base64.
