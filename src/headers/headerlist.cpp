@@ -86,54 +86,111 @@ void applyTypeDefault(Headers::ContentType *ct, TypeDefault typeDefault)
 }
 
 HeaderList::Field::Field(Field &&other) noexcept
-    : begin(other.begin)
-    , nameLength(other.nameLength)
-    , valueOffset(other.valueOffset)
-    , valueLength(other.valueLength)
+    : begin32(other.begin32)
+    , valueLength32(other.valueLength32)
+    , nameLength16(other.nameLength16)
+    , valueOffset16(other.valueOffset16)
+    , hasBytes(other.hasBytes)
     , folded(other.folded)
     , rawWritable(other.rawWritable)
     , implicit(other.implicit)
     , readByParse(other.readByParse)
     , wide(other.wide)
+    , hasRare(other.hasRare)
     , typeDefault(other.typeDefault)
-    , rare(std::move(other.rare))
-    , made(other.made.exchange(nullptr))
+    , link(other.link.exchange(nullptr, std::memory_order_relaxed))
 {
+    other.hasRare = false;
 }
 
 HeaderList::Field &HeaderList::Field::operator=(Field &&other) noexcept
 {
-    begin = other.begin;
-    nameLength = other.nameLength;
-    valueOffset = other.valueOffset;
-    valueLength = other.valueLength;
+    if (this == &other)
+        return *this;
+    destroy();
+    begin32 = other.begin32;
+    valueLength32 = other.valueLength32;
+    nameLength16 = other.nameLength16;
+    valueOffset16 = other.valueOffset16;
+    hasBytes = other.hasBytes;
     folded = other.folded;
     rawWritable = other.rawWritable;
     implicit = other.implicit;
     readByParse = other.readByParse;
     wide = other.wide;
+    hasRare = other.hasRare;
+    other.hasRare = false;
     typeDefault = other.typeDefault;
-    rare = std::move(other.rare);
-    delete made.exchange(other.made.exchange(nullptr));
+    link.store(other.link.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
     return *this;
+}
+
+void HeaderList::Field::destroy()
+{
+    // Only where no other thread may ask.
+    void *const p = link.load(std::memory_order_relaxed);
+    if (hasRare)
+        delete static_cast<Rare *>(p); // and its Made
+    else
+        delete static_cast<Made *>(p);
+}
+
+HeaderList::Made *HeaderList::Field::publish(Made *m) const
+{
+    // No Rare is set while threads ask: only the Made is published.
+    if (Rare *r = rare()) {
+        Made *expected = nullptr;
+        if (r->made.compare_exchange_strong(expected, m, std::memory_order_acq_rel))
+            return m;
+        return expected;
+    }
+    void *expected = nullptr;
+    if (link.compare_exchange_strong(expected, m, std::memory_order_acq_rel))
+        return m;
+    return static_cast<Made *>(expected);
+}
+
+HeaderList::Rare &HeaderList::Field::rareData()
+{
+    if (Rare *r = rare())
+        return *r;
+    auto *r = new Rare;
+    r->made.store(static_cast<Made *>(link.load(std::memory_order_relaxed)),
+                  std::memory_order_relaxed);
+    link.store(r, std::memory_order_release);
+    hasRare = true;
+    return *r;
+}
+
+void HeaderList::Field::replaceMade(Made *m)
+{
+    if (Rare *r = rare())
+        delete r->made.exchange(m, std::memory_order_acq_rel);
+    else
+        delete static_cast<Made *>(link.exchange(m, std::memory_order_acq_rel));
 }
 
 void HeaderList::Field::setSpan(qsizetype spanBegin, qsizetype spanColon, qsizetype spanValueBegin,
                                 qsizetype spanValueEnd)
 {
-    begin = spanBegin;
-    constexpr qsizetype limit = std::numeric_limits<quint32>::max();
-    wide = spanValueEnd - spanBegin > limit;
+    hasBytes = true;
+    constexpr qsizetype wideOffset = std::numeric_limits<quint32>::max();
+    constexpr qsizetype wideLength = std::numeric_limits<quint16>::max();
+    // The colon stands before the value.
+    wide = spanBegin > wideOffset || spanValueBegin - spanBegin > wideLength
+        || spanValueEnd - spanValueBegin > wideOffset;
     if (wide) {
         Rare &r = rareData();
+        r.begin = spanBegin;
         r.colon = spanColon;
         r.valueBegin = spanValueBegin;
         r.valueEnd = spanValueEnd;
         return;
     }
-    nameLength = quint32(spanColon - spanBegin);
-    valueOffset = quint32(spanValueBegin - spanBegin);
-    valueLength = quint32(spanValueEnd - spanValueBegin);
+    begin32 = quint32(spanBegin);
+    nameLength16 = quint16(spanColon - spanBegin);
+    valueOffset16 = quint16(spanValueBegin - spanBegin);
+    valueLength32 = quint32(spanValueEnd - spanValueBegin);
 }
 
 HeaderList::~HeaderList()
@@ -167,8 +224,8 @@ void HeaderList::readField(Field &f, const char *text, const FieldSpan &span)
     // its object gives it, so that it cannot continue or end the block.
     f.rawWritable = name.data() == text + span.begin;
     if (f.rawWritable) {
-        if (f.rare)
-            f.rare->cleanedName = QByteArray();
+        if (Rare *r = f.rare())
+            r->cleanedName = QByteArray();
         return;
     }
     QByteArray &cleanedName = f.rareData().cleanedName;
@@ -231,8 +288,8 @@ void HeaderList::parse(const QByteArray &head, bool crlf)
         Field f;
         readField(f, lf, span);
         // Lines before the field that belong to none (no colon) go with it.
-        if (f.begin > pos)
-            f.rareData().strayBefore = lfHead.mid(pos, f.begin - pos);
+        if (span.begin > pos)
+            f.rareData().strayBefore = lfHead.mid(pos, span.begin - pos);
         if (crlf) {
             // The colon is on the line the name begins, and a value that is
             // not folded on one line.
@@ -273,18 +330,22 @@ QByteArray HeaderList::safeLineAsRead(const Field &f, const QByteArray &line) co
                           + unfoldValue(value.constData(), value.size()));
 }
 
-QByteArrayView HeaderList::nameOf(const Field &f) const
+inline QByteArrayView HeaderList::nameOf(const Field &f) const
 {
     if (f.isImplicitType())
         return contentTypeName;
-    if (f.rare && !f.rare->cleanedName.isNull())
-        return f.rare->cleanedName;
-    return QByteArrayView(m_head.constData() + f.begin, f.colon() - f.begin);
+    if (const Rare *r = f.rare()) {
+        if (!r->cleanedName.isNull())
+            return r->cleanedName;
+        if (f.wide)
+            return QByteArrayView(m_head.constData() + r->begin, r->colon - r->begin);
+    }
+    return QByteArrayView(m_head.constData() + f.begin32, f.nameLength16);
 }
 
 Headers::Base *HeaderList::makeObject(const Field &f) const
 {
-    if (f.begin < 0)
+    if (!f.hasBytes)
         return new Headers::ContentType;
     // The guard keeps a pointer to the name: it must outlive the guard.
     static const QByteArray noCharset;
@@ -315,7 +376,7 @@ void HeaderList::setTextCharset(const QByteArray &charset)
 std::unique_ptr<Headers::Base> HeaderList::readObject(qsizetype i) const
 {
     const Field &f = m_fields[size_t(i)];
-    return std::unique_ptr<Headers::Base>(f.begin < 0 ? nullptr : makeObject(f));
+    return std::unique_ptr<Headers::Base>(!f.hasBytes ? nullptr : makeObject(f));
 }
 
 void HeaderList::setReadByParse(qsizetype i, TypeDefault typeDefault)
@@ -337,13 +398,13 @@ void HeaderList::appendImplicitType(TypeDefault typeDefault)
 HeaderList::Made *HeaderList::madeAt(qsizetype i) const
 {
     const Field &f = m_fields[size_t(i)];
-    Made *m = f.made.load(std::memory_order_acquire);
-    if (m || (f.begin < 0 && !f.isImplicitType()))
+    Made *m = f.made();
+    if (m || (!f.hasBytes && !f.isImplicitType()))
         return m;
     // Made outside any lock; a thread that loses the race deletes its copy.
     auto made = std::make_unique<Made>();
     made->object = makeObject(f);
-    made->fromBytes = f.begin >= 0;
+    made->fromBytes = f.hasBytes;
     if (f.typeDefault != TypeDefault::None) {
         // What parse settled on counts as read.
         if (auto *ct = dynamic_cast<Headers::ContentType *>(made->object))
@@ -353,10 +414,9 @@ HeaderList::Made *HeaderList::madeAt(qsizetype i) const
     }
     made->changes = Headers::BasePrivate::changeCount(made->object);
     made->counted = true;
-    Made *expected = nullptr;
-    if (f.made.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
-        return made.release();
-    return expected;
+    if (Made *const standing = f.publish(made.get()); standing != made.get())
+        return standing;
+    return made.release();
 }
 
 Headers::Base *HeaderList::at(qsizetype i) const
@@ -371,7 +431,7 @@ qsizetype HeaderList::indexOf(QByteArrayView name, qsizetype from) const
         const Field &f = m_fields[size_t(i)];
         // An object knows its name (a caller may have renamed it); a field
         // not yet read goes by the name as read.
-        if (const Made *m = f.made.load(std::memory_order_acquire)) {
+        if (const Made *m = f.made()) {
             if (m->object->is(name))
                 return i;
             continue;
@@ -390,7 +450,7 @@ qsizetype HeaderList::indexOf(const Headers::Base *h) const
     if (!h)
         return -1;
     for (qsizetype i = 0; i < size(); ++i) {
-        const Made *m = m_fields[size_t(i)].made.load(std::memory_order_acquire);
+        const Made *m = m_fields[size_t(i)].made();
         if (m && m->object == h)
             return i;
     }
@@ -408,16 +468,17 @@ QList<Headers::Base *> HeaderList::objects() const
 
 void HeaderList::removeAt(qsizetype i)
 {
-    if (m_fields[size_t(i)].begin >= 0)
+    if (m_fields[size_t(i)].hasBytes)
         m_removed = true;
     // Lines that belong to no field stay where they stood.
-    const std::unique_ptr<Rare> rare = std::move(m_fields[size_t(i)].rare);
+    const Rare *rare = m_fields[size_t(i)].rare();
+    const QByteArray stray = rare ? rare->strayBefore : QByteArray();
     m_fields.erase(m_fields.begin() + i);
-    if (rare && !rare->strayBefore.isEmpty()) {
+    if (!stray.isEmpty()) {
         if (size_t(i) < m_fields.size())
-            m_fields[size_t(i)].rareData().strayBefore.prepend(rare->strayBefore);
+            m_fields[size_t(i)].rareData().strayBefore.prepend(stray);
         else
-            rareData().strayTail.prepend(rare->strayBefore);
+            rareData().strayTail.prepend(stray);
     }
 }
 
@@ -428,7 +489,7 @@ void HeaderList::append(Headers::Base *h)
     Field f;
     auto *made = new Made;
     made->object = h;
-    f.made.store(made, std::memory_order_release);
+    f.replaceMade(made);
     m_fields.push_back(std::move(f));
 }
 
@@ -441,7 +502,7 @@ void HeaderList::replaceAt(qsizetype i, Headers::Base *h)
     auto *made = new Made;
     made->object = h;
     // Neither known nor made from the bytes: never unchanged.
-    delete f.made.exchange(made, std::memory_order_acq_rel);
+    f.replaceMade(made);
 }
 
 void HeaderList::noteWritten(Made *m)
@@ -456,16 +517,16 @@ bool HeaderList::untouched(const Field &f, const Made *m)
 {
     // Only where asking would compare forms: an object added without bytes
     // and never written has no form to match.
-    return m->counted && (m->known || (m->fromBytes && f.begin >= 0))
+    return m->counted && (m->known || (m->fromBytes && f.hasBytes))
         && Headers::BasePrivate::changeCount(m->object) == m->changes;
 }
 
 bool HeaderList::isUnchanged(Field &f)
 {
-    Made *m = f.made.load(std::memory_order_acquire);
+    Made *m = f.made();
     if (!m || untouched(f, m))
         return true;
-    if (!m->known && m->fromBytes && f.begin >= 0) {
+    if (!m->known && m->fromBytes && f.hasBytes) {
         // What the bytes read say, against what the object says now.
         const std::unique_ptr<Headers::Base> asRead(makeObject(f));
         m->asRead = asRead->as7BitString(true);
@@ -522,15 +583,15 @@ QByteArray HeaderList::assemble()
     // The lines after the last field read go after it, before added ones.
     qsizetype lastRead = -1;
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].begin >= 0)
+        if (m_fields[i].hasBytes)
             lastRead = qsizetype(i);
     }
     if (lastRead < 0)
         appendStray(m_rare ? m_rare->strayTail : QByteArray());
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
-        if (f.rare)
-            appendStray(f.rare->strayBefore);
+        if (f.rare())
+            appendStray(f.rare()->strayBefore);
         const auto tailAfter = qScopeGuard([&] {
             if (qsizetype(i) == lastRead)
                 appendStray(m_rare ? m_rare->strayTail : QByteArray());
@@ -541,12 +602,12 @@ QByteArray HeaderList::assemble()
         // An object that matched the bytes as read goes on matching them,
         // not the bytes written, should these differ.
         const auto keepMatch = [&f] {
-            if (Made *m = f.made.load(std::memory_order_acquire); m && !m->known)
+            if (Made *m = f.made(); m && !m->known)
                 noteWritten(m);
         };
-        if (f.begin >= 0 && f.rawWritable && unchanged) {
+        if (f.hasBytes && f.rawWritable && unchanged) {
             starts[i] = out.size();
-            const QByteArray asRead = lfBytes(f.begin, f.valueEnd());
+            const QByteArray asRead = lfBytes(f.begin(), f.valueEnd());
             const QByteArray line = safeLineAsRead(f, asRead);
             if (line.constData() != asRead.constData() && line != asRead)
                 keepMatch();
@@ -557,17 +618,17 @@ QByteArray HeaderList::assemble()
         // A name read with blanks or NULs is written cleaned, its value as
         // read: an object would drop a value that does not parse. A name of
         // NULs alone keeps them: written empty, its line would be no field.
-        if (f.begin >= 0 && f.rare && unchanged) {
-            QByteArray name = f.rare->cleanedName;
+        if (f.hasBytes && f.rare() && unchanged) {
+            QByteArray name = f.rare()->cleanedName;
             if (name.isEmpty()) {
-                QByteArrayView raw(m_head.constData() + f.begin, f.colon() - f.begin);
+                QByteArrayView raw(m_head.constData() + f.begin(), f.colon() - f.begin());
                 name = raw.sliced(continuationLead(raw)).toByteArray();
             }
             // A name of blanks or quoted-printable blanks alone on the first
             // line continues nothing: it keeps them, so that the line stays
             // a field line.
             if (name.isEmpty() && out.isEmpty())
-                name = QByteArray(m_head.constData() + f.begin, f.colon() - f.begin);
+                name = QByteArray(m_head.constData() + f.begin(), f.colon() - f.begin());
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();
@@ -592,7 +653,7 @@ QByteArray HeaderList::assemble()
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field &f = m_fields[i];
         if (starts[i] < 0) {
-            f.begin = -1;
+            f.hasBytes = false;
             continue;
         }
         readField(f, starts[i]);
@@ -608,19 +669,19 @@ bool HeaderList::hasChanges() const
         return true;
     for (const Field &f : m_fields) {
         bool unchanged = true;
-        if (const Made *m = f.made.load(std::memory_order_acquire)) {
+        if (const Made *m = f.made()) {
             if (untouched(f, m)) {
                 unchanged = true;
             } else if (m->known) {
                 unchanged = m->object->as7BitString(true) == m->asRead;
-            } else if (m->fromBytes && f.begin >= 0) {
+            } else if (m->fromBytes && f.hasBytes) {
                 const std::unique_ptr<Headers::Base> asRead(makeObject(f));
                 unchanged = m->object->as7BitString(true) == asRead->as7BitString(true);
             } else {
                 unchanged = false;
             }
         }
-        if (f.implicit ? !unchanged : (f.begin < 0 || !unchanged))
+        if (f.implicit ? !unchanged : (!f.hasBytes || !unchanged))
             return true;
     }
     return false;

@@ -109,58 +109,107 @@ private:
         bool fromBytes = false; // made from the field's bytes
     };
 
-    // What few fields have.
+    // What few fields have. It is made or changed only while the list is
+    // read or changed, never while threads may be asking for objects.
     struct Rare
     {
+        Rare() = default;
+        ~Rare() { delete made.load(std::memory_order_relaxed); }
+        Q_DISABLE_COPY_MOVE(Rare)
         QByteArray cleanedName; // the name, when it had to be cleaned
         QByteArray strayBefore; // lines before the field that belong to no field
+        // The offsets of a field whose own do not hold them (wide).
+        qsizetype begin = 0;
         qsizetype colon = 0;
         qsizetype valueBegin = 0;
         qsizetype valueEnd = 0;
+        std::atomic<Made *> made { nullptr }; // the field's object
     };
 
     struct Field
     {
-        qsizetype begin = -1; // -1: no bytes, written from the object
-        // Where the colon and the value stand, counted from begin; a field
-        // too long for these keeps its offsets in rare.
-        quint32 nameLength = 0;
-        quint32 valueOffset = 0;
-        quint32 valueLength = 0;
+        // Where the field begins in the head, and its colon and its value
+        // counted from there; a field whose offsets do not fit these keeps
+        // them in its Rare (wide).
+        quint32 begin32 = 0;
+        quint32 valueLength32 = 0;
+        quint16 nameLength16 = 0;
+        quint16 valueOffset16 = 0;
+        bool hasBytes : 1; // false: written from the object
         bool folded : 1;
         bool rawWritable : 1; // the bytes may be written as they are
         bool implicit : 1;
         bool readByParse : 1; // see setReadByParse()
-        bool wide : 1; // the offsets are in rare
+        bool wide : 1;
+        // link leads to the field's Rare, which holds its Made; otherwise
+        // to its Made. Set only while the list is read or changed.
+        bool hasRare : 1;
         TypeDefault typeDefault = TypeDefault::None;
-        std::unique_ptr<Rare> rare;
-        mutable std::atomic<Made *> made { nullptr };
+        // The field's one pointer (see hasRare). The Made is published by
+        // compare-exchange, so that several threads may make it at once.
+        mutable std::atomic<void *> link { nullptr };
 
-        qsizetype colon() const { return wide ? rare->colon : begin + nameLength; }
-        qsizetype valueBegin() const { return wide ? rare->valueBegin : begin + valueOffset; }
+        // -1 for a field without bytes.
+        qsizetype begin() const
+        {
+            if (!hasBytes)
+                return -1;
+            return wide ? rare()->begin : qsizetype(begin32);
+        }
+        qsizetype colon() const { return wide ? rare()->colon : begin32 + nameLength16; }
+        qsizetype valueBegin() const { return wide ? rare()->valueBegin : begin32 + valueOffset16; }
         qsizetype valueEnd() const
         {
-            return wide ? rare->valueEnd : begin + valueOffset + valueLength;
+            return wide ? rare()->valueEnd : qsizetype(begin32) + valueOffset16 + valueLength32;
         }
         void setSpan(qsizetype spanBegin, qsizetype spanColon, qsizetype spanValueBegin,
                      qsizetype spanValueEnd);
 
         // A Content-Type without bytes, made from its default.
-        bool isImplicitType() const { return begin < 0 && implicit && readByParse; }
-        Rare &rareData()
+        bool isImplicitType() const { return !hasBytes && implicit && readByParse; }
+        Rare *rare() const
         {
-            if (!rare)
-                rare = std::make_unique<Rare>();
-            return *rare;
+            return hasRare ? static_cast<Rare *>(link.load(std::memory_order_acquire)) : nullptr;
         }
+        // Made when missing; not while threads may ask for objects.
+        Rare &rareData();
+        Made *made() const
+        {
+            void *const p = link.load(std::memory_order_acquire);
+            if (hasRare)
+                return static_cast<Rare *>(p)->made.load(std::memory_order_acquire);
+            return static_cast<Made *>(p);
+        }
+        // Publishes m unless another thread published one first: the one
+        // that stands. The caller deletes m when it is not that one.
+        Made *publish(Made *m) const;
+        // m stands from now on; deletes the one before. Not while threads
+        // may ask for objects.
+        void replaceMade(Made *m);
 
-        Field() : folded(false), rawWritable(true), implicit(false), readByParse(false), wide(false)
+        Field()
+            : hasBytes(false)
+            , folded(false)
+            , rawWritable(true)
+            , implicit(false)
+            , readByParse(false)
+            , wide(false)
+            , hasRare(false)
         {
         }
-        ~Field() { delete made.load(std::memory_order_relaxed); }
+        ~Field()
+        {
+            if (link.load(std::memory_order_relaxed))
+                destroy();
+        }
         Field(Field &&other) noexcept;
         Field &operator=(Field &&other) noexcept;
+        Q_DISABLE_COPY(Field)
+
+    private:
+        void destroy();
     };
+    static_assert(sizeof(Field) <= 24, "a field record is kept for every field read");
 
     QByteArrayView nameOf(const Field &f) const;
     Headers::Base *makeObject(const Field &f) const;

@@ -32,6 +32,9 @@ private Q_SLOTS:
     void everyClassNoticesAChange_data();
     void everyClassNoticesAChange();
     void mendedFieldsStayUnchanged();
+    void longNamesAsRead_data();
+    void longNamesAsRead();
+    void concurrentFirstAccess_data();
     void concurrentFirstAccess();
 };
 
@@ -254,12 +257,70 @@ void tst_HeaderList::mendedFieldsStayUnchanged()
     QCOMPARE(c.encodedContent(), written + "\nbody\n");
 }
 
+void tst_HeaderList::longNamesAsRead_data()
+{
+    QTest::addColumn<int>("nameLength");
+    // Where the offsets within a field stop fitting its record.
+    QTest::newRow("value just within reach") << 65533;
+    QTest::newRow("value just out of reach") << 65534;
+    QTest::newRow("name out of reach") << 65536;
+    QTest::newRow("far out") << 200000;
+}
+
+// A field too long for the offsets of its record reads, finds and writes
+// as any other, with lines that belong to no field before it; so does the
+// field after it.
+void tst_HeaderList::longNamesAsRead()
+{
+    QFETCH(int, nameLength);
+    const QByteArray name = "X-" + QByteArray(nameLength - 2, 'n');
+    const QByteArray head = "Subject: s\nno field\n" + name + ": long\n named\nTo: a@b.example\n";
+    for (const bool crlf : { false, true }) {
+        HeaderList list;
+        list.parse(crlf ? QByteArray(head).replace("\n", "\r\n") : head, crlf);
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.indexOf(name), 1);
+        QCOMPARE(list.indexOf("to"), 2);
+        QCOMPARE(list.at(1)->asUnicodeString(), QStringLiteral("long named"));
+        QVERIFY(list.at(1)->is(name));
+        QCOMPARE(list.at(2)->asUnicodeString(), QStringLiteral("a@b.example"));
+        QVERIFY(!list.hasChanges());
+        QCOMPARE(list.assemble(), head);
+        list.removeAt(0);
+        QCOMPARE(list.assemble(), head.sliced(head.indexOf('\n') + 1));
+        list.removeAt(0);
+        QCOMPARE(list.assemble(), QByteArray("no field\nTo: a@b.example\n"));
+    }
+}
+
+void tst_HeaderList::concurrentFirstAccess_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QByteArray plain;
+    QByteArray sideRecords;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        const QByteArray field = ": value " + number + '\n';
+        plain += "X-Field-" + number + field;
+        // Fields with a record aside: lines before them that belong to no
+        // field, a name to clean, a name too long for the field's offsets.
+        if (i % 3 == 1)
+            sideRecords += "no field " + number + '\n';
+        if (i % 50 == 4)
+            sideRecords += "X-" + QByteArray(70000, 'n') + number + field;
+        else if (i % 3 == 2)
+            sideRecords += "X-Fi" + QByteArray(1, '\0') + "eld-" + number + field;
+        else
+            sideRecords += "X-Field-" + number + field;
+    }
+    QTest::newRow("plain fields") << plain;
+    QTest::newRow("fields with records aside") << sideRecords;
+}
+
 // Several threads making the objects of one list at once get the same ones.
 void tst_HeaderList::concurrentFirstAccess()
 {
-    QByteArray head;
-    for (int i = 0; i < 200; ++i)
-        head += "X-Field-" + QByteArray::number(i) + ": value " + QByteArray::number(i) + '\n';
+    QFETCH(QByteArray, head);
     for (int round = 0; round < 20; ++round) {
         HeaderList list;
         list.parse(head);
@@ -272,7 +333,10 @@ void tst_HeaderList::concurrentFirstAccess()
             thread.join();
         for (int t = 1; t < 4; ++t)
             QCOMPARE(seen[t], seen[0]);
+        QCOMPARE(seen[0].size(), 200);
         QCOMPARE(seen[0].at(7)->asUnicodeString(), QStringLiteral("value 7"));
+        QCOMPARE(seen[0].at(54)->asUnicodeString(), QStringLiteral("value 54"));
+        QVERIFY(seen[0].at(8)->is("X-Field-8"));
     }
 }
 
