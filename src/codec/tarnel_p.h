@@ -39,6 +39,8 @@ QByteArray quotedPrintableDecode(QByteArrayView in);
 // line up to its "end" line or a line of length 0. Empty without a begin line.
 QByteArray uudecode(QByteArrayView in);
 void uudecode(QByteArrayView in, QByteArray &out); // out is replaced
+// The number of bytes uudecode() gives for in, without decoding them.
+qsizetype uudecodedSize(QByteArrayView in);
 // A uuencoded file: "begin 644 " and the name, lines of 45 bytes, the
 // "`" line and "end", with LF line ends.
 QByteArray uuencode(QByteArrayView data, QByteArrayView fileName);

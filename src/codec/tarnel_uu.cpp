@@ -21,24 +21,20 @@ qsizetype findBeginLine(QByteArrayView in)
     return -1;
 }
 
-} // namespace
-
-void uudecode(QByteArrayView in, QByteArray &out)
+// Decodes the lines after the first begin line of in into o, or only counts
+// what they hold when o is null; returns the number of bytes.
+qsizetype decodeLines(QByteArrayView in, char *o)
 {
-    out.clear();
     const qsizetype begin = findBeginLine(in);
     if (begin < 0)
-        return;
+        return 0;
     const char *p = in.data() + begin;
     const char *const end = in.data() + in.size();
-    // Every line yields at most 3 bytes for 4 characters after its length
-    // character, so the output never outgrows the input.
-    out.resize(end - p);
-    char *o = out.data();
     const auto nextLine = [end](const char *from) {
         const char *lf = static_cast<const char *>(memchr(from, '\n', end - from));
         return lf ? lf + 1 : end;
     };
+    qsizetype total = 0;
     p = nextLine(p); // the begin line itself
     while (p != end) {
         const char *const next = nextLine(p);
@@ -60,6 +56,11 @@ void uudecode(QByteArrayView in, QByteArray &out)
         // Characters that transports stripped from the line end count as 0.
         const qsizetype groups = (chars - 1 + 3) / 4;
         qsizetype remaining = std::min<qsizetype>(length, groups * 3);
+        total += remaining;
+        if (!o) {
+            p = next;
+            continue;
+        }
         const char *c = p + 1;
         const auto at = [&](qsizetype i) { return c + i < lineEnd ? uuValue(c[i]) : 0; };
         while (remaining > 0) {
@@ -74,7 +75,21 @@ void uudecode(QByteArrayView in, QByteArray &out)
         }
         p = next;
     }
-    out.truncate(o - out.constData());
+    return total;
+}
+
+} // namespace
+
+void uudecode(QByteArrayView in, QByteArray &out)
+{
+    // Counted first, so that the file gets exactly its size.
+    out.resize(decodeLines(in, nullptr));
+    decodeLines(in, out.data());
+}
+
+qsizetype uudecodedSize(QByteArrayView in)
+{
+    return decodeLines(in, nullptr);
 }
 
 QByteArray uudecode(QByteArrayView in)

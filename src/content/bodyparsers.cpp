@@ -303,7 +303,10 @@ int mayHoldEncodedFiles(QByteArrayView body)
     return kinds;
 }
 
-EncodedTextScanner::EncodedTextScanner(const QByteArray &source) : m_source(source) { }
+EncodedTextScanner::EncodedTextScanner(const QByteArray &source, bool crlf)
+    : m_source(source), m_crlf(crlf)
+{
+}
 
 EncodedTextScanner::~EncodedTextScanner() = default;
 
@@ -418,17 +421,23 @@ void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &
     m_blocks.append(block);
 }
 
+void EncodedTextScanner::addText(qsizetype from, qsizetype to)
+{
+    // Text of one piece stays a slice of the body; a second one makes a copy.
+    m_nonEncodedText += sharedSlice(m_source, from, to - from);
+}
+
 // --- uuencode ---
 
-UuencodeScanner::UuencodeScanner(const QByteArray &body, const QByteArray &head)
-    : EncodedTextScanner(body), m_head(head)
+UuencodeScanner::UuencodeScanner(const QByteArray &body, const QByteArray &head, bool crlf)
+    : EncodedTextScanner(body, crlf), m_head(head)
 {
 }
 
 QByteArray UuencodeScanner::fileText(qsizetype i) const
 {
     const FileRange &r = m_fileRanges.at(i);
-    return m_source.mid(r.begin, r.end - r.begin);
+    return sharedSlice(m_source, r.begin, r.end - r.begin);
 }
 
 namespace {
@@ -500,7 +509,7 @@ bool UuencodeScanner::parse()
         // part of a written copy is, it would be.
         if (firstPass && seenBegin && beginPos > currentPos
             && looksUuencoded(s, currentPos, beginPos, false)) {
-            addBlock(QByteArray(), s.mid(currentPos, beginPos - currentPos));
+            addBlock(QByteArray(), sharedSlice(s, currentPos, beginPos - currentPos));
             m_fileRanges.append({ currentPos, beginPos });
             currentPos = beginPos;
             continue;
@@ -526,13 +535,17 @@ bool UuencodeScanner::parse()
         // in the text as well, the text part would hold it again and be
         // converted once more when a written copy is read.
         if (beginPos > currentPos)
-            m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
+            addText(currentPos, beginPos);
         QByteArray fileName;
-        if (seenBegin)
-            fileName
-                = s.mid(beginPos + 10, std::max<qsizetype>(0, blockStart - 1 - (beginPos + 10)));
+        if (seenBegin) {
+            // The name runs to the line end: the LF, or the CR LF it stands for.
+            qsizetype nameEnd = blockStart - 1;
+            if (m_crlf && nameEnd > beginPos && s[nameEnd - 1] == '\r')
+                --nameEnd;
+            fileName = s.mid(beginPos + 10, std::max<qsizetype>(0, nameEnd - (beginPos + 10)));
+        }
         const qsizetype blockLast = std::min(blockEnd + 1, size);
-        addBlock(fileName, s.mid(blockStart, blockLast - blockStart));
+        addBlock(fileName, sharedSlice(s, blockStart, blockLast - blockStart));
         const qsizetype next = seenEnd ? afterLineEnd(s, std::min(blockEnd + 1, size)) : -1;
         m_fileRanges.append({ beginPos, next < 0 ? size : next });
         currentPos = next < 0 ? size : next;
@@ -541,13 +554,13 @@ bool UuencodeScanner::parse()
     }
     if (m_blocks.isEmpty())
         return false;
-    m_nonEncodedText += s.mid(currentPos);
+    addText(currentPos, size);
     return true;
 }
 
 // --- yEnc ---
 
-YencScanner::YencScanner(const QByteArray &body) : EncodedTextScanner(body) { }
+YencScanner::YencScanner(const QByteArray &body, bool crlf) : EncodedTextScanner(body, crlf) { }
 
 bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value)
 {
@@ -646,17 +659,18 @@ qsizetype decodeYencRun(const uchar *in, const uchar *end, char *out)
     return p - in;
 }
 
-// Decodes the yEnc data of s from dataStart into decoded, which holds
-// exactly the expected number of bytes. Returns the position of the "=y"
-// line that ends the data, or -1 when the data is malformed, ends early or
-// runs longer than expected.
-qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLength,
-                         QByteArray &decoded)
+// Decodes the yEnc data of s from dataStart, expected bytes of it, into out,
+// which has room for capacity bytes: with less room than expected, it is
+// written over from its start again whenever it is full, so that a block can
+// be checked without holding its file. With crlf, a CR LF ends a line as an
+// LF does. Returns the position of the "=y" line that ends the data, or -1
+// when the data is malformed, ends early or runs longer than expected.
+qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLength, qint64 expected,
+                         bool crlf, char *out, qsizetype capacity)
 {
     const qsizetype size = s.size();
-    const qsizetype expected = decoded.size();
-    char *const out = decoded.data();
-    qsizetype count = 0;
+    qint64 count = 0;
+    qsizetype at = 0; // in out
     qsizetype onLine = 0;
     bool atLineStart = true;
     qsizetype endLine = -1;
@@ -664,21 +678,25 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
     const auto isPlain = [](uchar c) { return c != '\n' && c != '=' && c != '\r'; };
     for (qsizetype i = dataStart; i < size;) {
         const char c = char(data[i]);
+        if (at == capacity)
+            at = 0;
         if (isPlain(data[i])) {
             // A run of plain bytes in one tight loop; at most as many as
             // the file still lacks, a further one ends the data as below.
-            const qsizetype limit = std::min(size, i + (expected - count));
-            const qsizetype j = i + decodeYencRun(data + i, data + limit, out + count);
+            const qsizetype room = qsizetype(std::min<qint64>(expected - count, capacity - at));
+            const qsizetype limit = std::min(size, i + room);
+            const qsizetype j = i + decodeYencRun(data + i, data + limit, out + at);
             if (j == i)
                 break;
             count += j - i;
+            at += j - i;
             onLine += j - i;
             atLineStart = false;
             i = j;
-        } else if (c == '\n') {
+        } else if (c == '\n' || (crlf && c == '\r' && i + 1 < size && s[i + 1] == '\n')) {
             onLine = 0;
             atLineStart = true;
-            ++i;
+            i += c == '\n' ? 1 : 2;
         } else if (c == '=') {
             if (i + 1 == size)
                 break;
@@ -688,7 +706,8 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
             }
             if (count == expected)
                 break;
-            out[count++] = char(uchar(s[i + 1]) - 106);
+            out[at++] = char(uchar(s[i + 1]) - 106);
+            ++count;
             i += 2;
             ++onLine;
             atLineStart = false;
@@ -701,77 +720,123 @@ qsizetype decodeYencData(const QByteArray &s, qsizetype dataStart, int lineLengt
     return count == expected ? endLine : -1;
 }
 
+// What reading one yEnc block found.
+struct YencBlock
+{
+    QByteArray fileName;
+    qint64 size = 0; // of the file, or of the piece of a split file
+    qsizetype afterEnd = 0; // after the line end of the "=yend" line
+};
+
+// Reads the block of s whose "=ybegin" line starts at beginPos, and decodes
+// its data into out, or only checks it when out is null. A piece of a split
+// file sets partNumber and partTotal. False when the block is not one to take.
+bool readYencBlock(const QByteArray &s, qsizetype beginPos, bool crlf, YencBlock &block,
+                   int &partNumber, int &partTotal, QByteArray *out)
+{
+    const qsizetype size = s.size();
+    qsizetype dataStart = afterLineEnd(s, beginPos);
+    if (dataStart < 0)
+        return false;
+    const bool hasPart = QByteArrayView(s).sliced(dataStart).startsWith("=ypart");
+    if (hasPart) {
+        dataStart = afterLineEnd(s, dataStart);
+        if (dataStart < 0)
+            return false;
+    }
+    const QByteArray header = s.mid(beginPos, dataStart - beginPos);
+    if (!readYencFileName(header, block.fileName))
+        return false;
+
+    int lineLength = 0;
+    int declared = 0;
+    if (!yencNumber(header, "line", lineLength) || !yencNumber(header, "size", declared))
+        return false;
+    qint64 expected = declared;
+    if (hasPart) {
+        int pieceBegin = 0;
+        int pieceEnd = 0;
+        if (!yencNumber(header, "part", partNumber) || !yencNumber(header, "begin", pieceBegin)
+            || !yencNumber(header, "end", pieceEnd))
+            return false;
+        if (!yencNumber(header, "total", partTotal))
+            partTotal = partNumber + 1;
+        const qint64 pieceSize = qint64(pieceEnd) - pieceBegin + 1;
+        if (declared == pieceSize)
+            partTotal = 1;
+        else
+            expected = pieceSize;
+    }
+    // Every decoded byte takes at least one byte of the body: a block that
+    // announces more than the rest of the body holds is not taken, and
+    // nothing is allocated for it.
+    if (expected < 0 || expected > size - dataStart)
+        return false;
+
+    // Checked in a small buffer when the file is not wanted.
+    constexpr qsizetype checkBuffer = 16384;
+    char scratch[checkBuffer];
+    if (out)
+        out->resize(qsizetype(expected));
+    const qsizetype endLine = out
+        ? decodeYencData(s, dataStart, lineLength, expected, crlf, out->data(), out->size())
+        : decodeYencData(s, dataStart, lineLength, expected, crlf, scratch, checkBuffer);
+    if (endLine < 0)
+        return false;
+    // The end line, read with its line end so that a size at its end is found.
+    const qsizetype afterEnd = afterLineEnd(s, endLine);
+    int endSize = 0;
+    if (afterEnd < 0 || !yencNumber(s.mid(endLine, afterEnd - endLine), "size", endSize)
+        || endSize != expected)
+        return false;
+    block.size = expected;
+    block.afterEnd = afterEnd;
+    return true;
+}
+
 } // namespace
 
 bool YencScanner::parse()
 {
     const QByteArray &s = m_source;
-    const qsizetype size = s.size();
     qsizetype currentPos = 0;
     for (;;) {
         const qsizetype beginPos = findBytes(s, currentPos, "=ybegin ");
         if (beginPos < 0 || (beginPos > 0 && s[beginPos - 1] != '\n'))
             break;
-        qsizetype dataStart = afterLineEnd(s, beginPos);
-        if (dataStart < 0)
+        YencBlock block;
+        if (!readYencBlock(s, beginPos, m_crlf, block, m_partNumber, m_partTotal, nullptr))
             break;
-        const bool hasPart = QByteArrayView(s).sliced(dataStart).startsWith("=ypart");
-        if (hasPart) {
-            dataStart = afterLineEnd(s, dataStart);
-            if (dataStart < 0)
-                break;
-        }
-        const QByteArray header = s.mid(beginPos, dataStart - beginPos);
-
-        QByteArray fileName;
-        if (!readYencFileName(header, fileName))
-            break;
-
-        int lineLength = 0;
-        int declared = 0;
-        if (!yencNumber(header, "line", lineLength) || !yencNumber(header, "size", declared))
-            break;
-        qint64 expected = declared;
-        if (hasPart) {
-            int pieceBegin = 0;
-            int pieceEnd = 0;
-            if (!yencNumber(header, "part", m_partNumber)
-                || !yencNumber(header, "begin", pieceBegin) || !yencNumber(header, "end", pieceEnd))
-                break;
-            if (!yencNumber(header, "total", m_partTotal))
-                m_partTotal = m_partNumber + 1;
-            const qint64 pieceSize = qint64(pieceEnd) - pieceBegin + 1;
-            if (declared == pieceSize)
-                m_partTotal = 1;
-            else
-                expected = pieceSize;
-        }
-        // Every decoded byte takes at least one byte of the body: a block
-        // that announces more than the rest of the body holds is not taken,
-        // and nothing is allocated for it.
-        if (expected < 0 || expected > size - dataStart)
-            break;
-
-        QByteArray decoded(qsizetype(expected), Qt::Uninitialized);
-        const qsizetype endLine = decodeYencData(s, dataStart, lineLength, decoded);
-        if (endLine < 0)
-            break;
-        // The end line, read with its line end so that a size at its end is found.
-        const qsizetype afterEnd = afterLineEnd(s, endLine);
-        int endSize = 0;
-        if (afterEnd < 0 || !yencNumber(s.mid(endLine, afterEnd - endLine), "size", endSize)
-            || endSize != expected)
-            break;
-
-        addBlock(fileName, decoded);
+        addBlock(block.fileName, sharedSlice(s, beginPos, block.afterEnd - beginPos));
         if (beginPos >= 1)
-            m_nonEncodedText += s.mid(currentPos, beginPos - currentPos);
-        currentPos = afterEnd;
+            addText(currentPos, beginPos);
+        currentPos = block.afterEnd;
     }
     if (m_blocks.isEmpty())
         return false;
-    m_nonEncodedText += s.mid(currentPos);
+    addText(currentPos, s.size());
     return true;
+}
+
+QByteArray YencScanner::decode(const QByteArray &block, bool crlf)
+{
+    YencBlock read;
+    int partNumber = -1;
+    int partTotal = -1;
+    QByteArray file;
+    if (!readYencBlock(block, 0, crlf, read, partNumber, partTotal, &file))
+        return {};
+    return file;
+}
+
+qsizetype YencScanner::decodedSize(const QByteArray &block, bool crlf)
+{
+    YencBlock read;
+    int partNumber = -1;
+    int partTotal = -1;
+    if (!readYencBlock(block, 0, crlf, read, partNumber, partTotal, nullptr))
+        return 0;
+    return qsizetype(read.size);
 }
 
 } // namespace Quelm

@@ -3,8 +3,9 @@
 
 // Scanners that read the body of one content and report what it is made of:
 // the parts of a multipart body, and uuencoded or yEnc files in plain text.
-// They work on LF line ends, keep every byte outside what they take, and
-// never look outside the body. Each is used once: construct, parse(), read.
+// They read LF line ends, or CR LF ones in place (each CR LF read as the LF
+// it stands for), keep every byte outside what they take, and never look
+// outside the body. Each is used once: construct, parse(), read.
 
 #include <QByteArray>
 #include <QHash>
@@ -73,9 +74,11 @@ public:
     // True when at least one block was taken.
     virtual bool parse() = 0;
 
-    // The text of the body outside the blocks that were taken.
+    // The text of the body outside the blocks that were taken, with the
+    // body's line ends.
     const QByteArray &nonEncodedText() const { return m_nonEncodedText; }
-    // Per block: the encoded lines (uuencode) or the decoded bytes (yEnc).
+    // Per block: the encoded lines (uuencode), or the block from its
+    // "=ybegin" line through its "=yend" line (yEnc); slices of the body.
     const QList<QByteArray> &blocks() const { return m_blocks; }
     // Per block: the file name as written in the text, possibly empty.
     const QList<QByteArray> &fileNames() const { return m_fileNames; }
@@ -87,10 +90,13 @@ public:
     int partTotal() const { return m_partTotal; }
 
 protected:
-    explicit EncodedTextScanner(const QByteArray &source);
+    EncodedTextScanner(const QByteArray &source, bool crlf);
     void addBlock(const QByteArray &fileName, const QByteArray &block);
+    // Appends [from, to) of the source to the text outside the blocks.
+    void addText(qsizetype from, qsizetype to);
 
     const QByteArray m_source; // shared with the caller, never detached
+    const bool m_crlf; // CR LF line ends
     QByteArray m_nonEncodedText;
     QList<QByteArray> m_blocks;
     QList<QByteArray> m_fileNames;
@@ -116,14 +122,15 @@ public:
         qsizetype end = 0;
     };
 
-    UuencodeScanner(const QByteArray &body, const QByteArray &head);
+    // head: the node's head in LF form, for the Subject of a piece.
+    UuencodeScanner(const QByteArray &body, const QByteArray &head, bool crlf = false);
 
     bool parse() override;
 
     // One entry per block, in the order of blocks().
     const QList<FileRange> &fileRanges() const { return m_fileRanges; }
     // The body's bytes of file i: begin line, encoded lines and end line, as
-    // uudecode takes them.
+    // uudecode takes them; a slice of the body.
     QByteArray fileText(qsizetype i) const;
 
 private:
@@ -132,13 +139,21 @@ private:
 };
 
 // Finds yEnc-encoded files ("=ybegin" ... "=yend" blocks) in a plain-text
-// body, decodes them, and reads the part numbers of split files.
+// body and reads the part numbers of split files. A block is taken when its
+// data decodes to exactly the size it declares; the scan checks that without
+// keeping the decoded bytes, which decode() gives when they are wanted.
 class YencScanner : public EncodedTextScanner
 {
 public:
-    explicit YencScanner(const QByteArray &body);
+    explicit YencScanner(const QByteArray &body, bool crlf = false);
 
     bool parse() override;
+
+    // The file that a block as blocks() gives it decodes to (with crlf, the
+    // block has the CR LF line ends of the body it was taken from).
+    static QByteArray decode(const QByteArray &block, bool crlf);
+    // Its size, without decoding it.
+    static qsizetype decodedSize(const QByteArray &block, bool crlf);
 };
 
 // Reads the decimal number after key and "=" in lines (the first

@@ -6,6 +6,7 @@
 #include "mimeheaders.h"
 #include "unstructured.h"
 
+#include "bodyparsers_p.h"
 #include "headerblock_p.h"
 #include "tarnel_p.h"
 #include "transferencoding.h"
@@ -110,7 +111,45 @@ QByteArray ContentPrivate::asLf(const QByteArray &bytes) const
 
 QByteArray ContentPrivate::bodyAsLf(const Content *q) const
 {
+    if (fileCoding != FileCoding::None)
+        return decodedFile();
     return crlf && !isBinary(q) ? CRLFtoLF(body) : body;
+}
+
+QByteArray ContentPrivate::decodedFile() const
+{
+    switch (fileCoding) {
+    case FileCoding::Uuencode:
+        return Tarnel::uudecode(body);
+    case FileCoding::Yenc:
+    case FileCoding::YencCrLf:
+        return YencScanner::decode(body, fileCoding == FileCoding::YencCrLf);
+    case FileCoding::None:
+        break;
+    }
+    return body;
+}
+
+qsizetype ContentPrivate::decodedFileSize() const
+{
+    switch (fileCoding) {
+    case FileCoding::Uuencode:
+        return Tarnel::uudecodedSize(body);
+    case FileCoding::Yenc:
+    case FileCoding::YencCrLf:
+        return YencScanner::decodedSize(body, fileCoding == FileCoding::YencCrLf);
+    case FileCoding::None:
+        break;
+    }
+    return body.size();
+}
+
+void ContentPrivate::settleFile()
+{
+    if (fileCoding == FileCoding::None)
+        return;
+    body = decodedFile();
+    fileCoding = FileCoding::None;
 }
 
 int ContentPrivate::nestingDepth(const Content *q)
@@ -160,6 +199,7 @@ void Content::setContent(const QByteArray &s)
         d->body = QByteArray();
         d->setContentOutOfMemory = true;
     }
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->bodyFromCaller = false;
     d->headIsSet = true;
     d->bodyState = ContentPrivate::BodyState::AsRead;
@@ -188,6 +228,7 @@ void Content::setBody(const QByteArray &b)
 {
     Q_D(Content);
     d->body = b;
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->bodyIsDecoded = true;
     d->bodyFromCaller = true;
     d->crlf = false;
@@ -198,6 +239,7 @@ void Content::setEncodedBody(const QByteArray &b)
 {
     Q_D(Content);
     d->body = b;
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->bodyIsDecoded = false;
     d->bodyFromCaller = false;
     d->crlf = false;
@@ -254,6 +296,7 @@ void Content::clear()
     clearContents(true);
     d->clearHead();
     d->body.clear();
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->crlf = false;
     d->blankLine = true;
     d->headSplit = HeadSplit::BlankLine;
@@ -699,13 +742,13 @@ void ContentPrivate::prepareForWriting(Content *q)
     // An enclosed message may only be 7bit, 8bit or binary.
     if (ct && ct->isMediatype("message"))
         return;
-    const QList<Headers::contentEncoding> usable = encodingsForData(d->body);
+    const QByteArray data = d->bodyAsLf(q); // the body itself: set by the caller
+    const QList<Headers::contentEncoding> usable = encodingsForData(data);
     if (isText && usable.contains(given) && (given == Headers::Encoding7Bit || cte))
         return; // 7bit text unlabelled, or 8-bit text the caller labelled 8bit
     // Data other than text goes in base64: as lines, its line ends would be
     // read back as CR LF by some readers and as LF by others.
-    const Headers::contentEncoding chosen
-        = isText ? chooseEncoding(d->body) : Headers::EncodingBase64;
+    const Headers::contentEncoding chosen = isText ? chooseEncoding(data) : Headers::EncodingBase64;
     if (chosen == Headers::Encoding7Bit && !cte)
         return;
     q->header<Headers::ContentTransferEncoding>(true)->setEncoding(chosen);
@@ -873,13 +916,15 @@ private:
             append(Tarnel::quotedPrintableEncode(d->bodyAsLf(q), false));
         } else if (encoding == Headers::EncodingBase64) {
             QByteArray r;
-            Tarnel::base64Encode(d->body, r, true);
+            Tarnel::base64Encode(d->bodyAsLf(q), r, true);
             append(r);
             append("\n");
         } else if (encoding == Headers::EncodingUuencode) {
             // A uuencoded body decoded in place (or set anew) is encoded
             // again, so that what is written still matches its label.
             append(Tarnel::uuencode(d->bodyAsLf(q), uuencodeFileName(q)));
+        } else if (d->fileCoding != ContentPrivate::FileCoding::None) {
+            appendAsRead(q, d->decodedFile(), false);
         } else {
             appendAsRead(q, d->body, d->crlf);
         }
@@ -1070,6 +1115,7 @@ void Content::fromUnicodeString(const QString &s)
         ct->setCharset("UTF-8");
     }
     d->body = encoder.encode(s);
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->bodyIsDecoded = true;
     d->bodyFromCaller = true;
     d->crlf = false;
@@ -1092,6 +1138,7 @@ void Content::changeEncoding(Headers::contentEncoding e)
     QByteArray encoded;
     Tarnel::base64Encode(decodedContent(), encoded, true);
     d->body = encoded;
+    d->fileCoding = ContentPrivate::FileCoding::None;
     d->crlf = false;
     cte->setEncoding(Headers::EncodingBase64);
     d->bodyIsDecoded = false;
@@ -1116,7 +1163,7 @@ const Content *Content::textContent() const
 qsizetype Content::size() const
 {
     Q_D(const Content);
-    const qsizetype n = d->body.size();
+    const qsizetype n = d->decodedFileSize();
     const auto *cte = header<Headers::ContentTransferEncoding>();
     if (cte && cte->encoding() == Headers::EncodingBase64)
         return Tarnel::Codec::codecForName("base64")->maxEncodedSizeFor(n,

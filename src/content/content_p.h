@@ -79,8 +79,16 @@ public:
         return rare().savedBody.isEmpty() ? body : rare().savedBody;
     }
     bool frozenBodyCrlf() const { return rare().savedBody.isEmpty() ? crlf : rare().savedCrlf; }
-    // The body with LF line ends, unless it is binary.
+    // The body with LF line ends, unless it is binary; a file held as the
+    // text it was taken from, decoded.
     QByteArray bodyAsLf(const Content *q) const;
+    // The file decoded from body, for a node whose fileCoding says so.
+    QByteArray decodedFile() const;
+    // Its size, without decoding it.
+    qsizetype decodedFileSize() const;
+    // A file held as encoded text becomes its decoded bytes: for parsing,
+    // which reads the body as it is held.
+    void settleFile();
     // The body with the transfer encoding named undone: quoted-printable,
     // base64 and uuencode decoded, anything else as bodyAsLf() gives it.
     QByteArray decodeTransferEncoding(const Content *q, Headers::contentEncoding encoding) const;
@@ -112,8 +120,9 @@ public:
     // of its text and its files; false when it holds none (or is nested too
     // deep), and the node is left as it was.
     bool convertText(Content *q);
-    bool convertUuencoded(Content *q);
-    bool convertYenc(Content *q);
+    // With crlfText the body's CR LF line ends are read as LF ones.
+    bool convertUuencoded(Content *q, bool crlfText);
+    bool convertYenc(Content *q, bool crlfText);
     // Parses a message/rfc822 body into the enclosed message.
     void parseEnclosedMessage(Content *q);
 
@@ -266,6 +275,15 @@ public:
     // Setting a body resets it.
     enum class BodyState : quint8 { AsRead, InSubContents, Converted, DecodedInPlace };
     BodyState bodyState = BodyState::AsRead;
+
+    // A file that a conversion took from uuencoded or yEnc text is held as
+    // that text (body, a slice of the text as read; YencCrLf: with CR LF
+    // line ends) and decoded whenever its bytes are read, so parsing keeps
+    // no decoded copy. The node's body is the file all the same: body(),
+    // decodedContent() and the writer give the decoded bytes. Setting a
+    // body ends it.
+    enum class FileCoding : quint8 { None, Uuencode, Yenc, YencCrLf };
+    FileCoding fileCoding = FileCoding::None;
 
 private:
     static const Rare noRare;

@@ -69,6 +69,7 @@ Content *moveEntityDown(Content *q)
     for (qsizetype i = moved.size() - 1; i >= 0; --i)
         d->headers.removeAt(moved.at(i));
     cd->body = std::exchange(d->body, {});
+    cd->fileCoding = std::exchange(d->fileCoding, ContentPrivate::FileCoding::None);
     cd->bodyIsDecoded = d->bodyIsDecoded;
     d->bodyIsDecoded = true;
     cd->bodyFromCaller = d->bodyFromCaller;

@@ -27,16 +27,18 @@ Content *addConvertedChild(Content *q, const QByteArray &mimeType)
     return child;
 }
 
-// The text outside the files. Read again from a written copy, as a part of
-// its own, it may give up files the scan of the whole body did not take (one
-// without end line after a complete one, say): those are taken from it now.
-void addTextChild(Content *q, const QByteArray &text)
+// The text outside the files, with the line ends it was read with. Read
+// again from a written copy, as a part of its own, it may give up files the
+// scan of the whole body did not take (one without end line after a
+// complete one, say): those are taken from it now.
+void addTextChild(Content *q, const QByteArray &text, bool crlf)
 {
     Content *child = addConvertedChild(q, "text/plain");
     child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     child->setBody(text);
     // The text as read: written as it is, not given a new encoding.
     ContentPrivate::get(child)->bodyFromCaller = false;
+    ContentPrivate::get(child)->crlf = crlf;
     ContentPrivate::get(child)->convertText(child);
 }
 
@@ -51,12 +53,16 @@ Content *addFileChild(Content *q, const QByteArray &mimeType, const QByteArray &
     return child;
 }
 
-// The file's bytes, exactly, whatever type its name gives it: held decoded
-// (so reading them costs nothing more) and written in base64.
-void setFileBody(Content *child, const QByteArray &file)
+// The file's bytes, exactly, whatever type its name gives it: held as the
+// text they were taken from (text, a slice of the body read) and decoded
+// when read; written in base64. An empty file is held as no body.
+void setFileBody(Content *child, const QByteArray &text, ContentPrivate::FileCoding coding,
+                 qsizetype size)
 {
     child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBase64);
-    child->setBody(file);
+    child->setBody(size > 0 ? text : QByteArray());
+    if (size > 0)
+        ContentPrivate::get(child)->fileCoding = coding;
 }
 
 } // namespace
@@ -96,8 +102,16 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         // The head still names the type the text was read as: convert the
         // same text again.
         body = rare().unconvertedBody;
+        crlf = rare().unconvertedCrlf;
         bodyIsDecoded = rare().bodyDecodedBeforeConversion;
         rareForWriting().convertedBoundary = boundary;
+        return;
+    }
+    if (state == BodyState::Converted && bodyIsDecoded && !body.isEmpty()) {
+        // A piece of a split file held as its text: a rebuilt head reads
+        // it in the encoding the head names.
+        body = writeBody(q);
+        crlf = false;
         return;
     }
     if (!body.isEmpty() || (childContents().isEmpty() && !enclosedMessage()))
@@ -180,8 +194,10 @@ void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
 {
     Rare &r = rareForWriting();
     r.unconvertedBody = body;
+    r.unconvertedCrlf = crlf;
     r.bodyDecodedBeforeConversion = bodyIsDecoded;
     body.clear();
+    crlf = false;
     ct->setMimeType("multipart/mixed");
     if (r.convertedBoundary.isEmpty())
         r.convertedBoundary = multiPartBoundary();
@@ -199,27 +215,16 @@ bool ContentPrivate::convertText(Content *q)
     const int kinds = mayHoldEncodedFiles(body);
     if (!kinds || nestingDepth(q) >= MaxContentNestingDepth)
         return false;
-    // The scanners read LF line ends. A body they take nothing from keeps
-    // the bytes and line ends it was read with: LF ends would turn a CR
-    // before a CR LF into one more line end when read again.
-    const QByteArray asRead = body;
-    const bool wasCrlf = crlf;
-    if (crlf && !isBinary(q)) {
-        body = CRLFtoLF(body);
-        crlf = false;
-    }
-    const bool converted = ((kinds & MayHoldUuencode) && convertUuencoded(q))
-        || ((kinds & MayHoldYenc) && convertYenc(q));
-    if (!converted) {
-        body = asRead;
-        crlf = wasCrlf;
-    }
-    return converted;
+    // The scanners read the body in place, its CR LF line ends as LF ones
+    // (a binary body's CRs are bytes of it); what they take stays slices of it.
+    const bool crlfText = crlf && !isBinary(q);
+    return ((kinds & MayHoldUuencode) && convertUuencoded(q, crlfText))
+        || ((kinds & MayHoldYenc) && convertYenc(q, crlfText));
 }
 
-bool ContentPrivate::convertUuencoded(Content *q)
+bool ContentPrivate::convertUuencoded(Content *q, bool crlfText)
 {
-    UuencodeScanner scanner(body, lfHead());
+    UuencodeScanner scanner(body, lfHead(), crlfText);
     if (!scanner.parse())
         return false;
     auto *ct = freshContentType(q);
@@ -235,41 +240,46 @@ bool ContentPrivate::convertUuencoded(Content *q)
     }
 
     beginConversion(q, ct);
-    addTextChild(q, scanner.nonEncodedText());
+    addTextChild(q, scanner.nonEncodedText(), crlfText);
     const qsizetype count = scanner.blocks().size();
     for (qsizetype i = 0; i < count; ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
         // With several files each child gets its own block, begin and end
         // lines included; the decoder would otherwise always find the first.
-        QByteArray file;
-        Tarnel::uudecode(count == 1 ? rare().unconvertedBody : scanner.fileText(i), file);
-        setFileBody(child, file);
+        const QByteArray text = count == 1 ? rare().unconvertedBody : scanner.fileText(i);
+        setFileBody(child, text, FileCoding::Uuencode, Tarnel::uudecodedSize(text));
     }
     return true;
 }
 
-bool ContentPrivate::convertYenc(Content *q)
+bool ContentPrivate::convertYenc(Content *q, bool crlfText)
 {
-    YencScanner scanner(body);
+    YencScanner scanner(body, crlfText);
     if (!scanner.parse())
         return false;
     auto *ct = freshContentType(q);
     if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
+        // One piece of a split file: the text as read, written in base64.
         rareForWriting().unconvertedBody = body;
+        rareForWriting().unconvertedCrlf = crlf;
         rareForWriting().bodyDecodedBeforeConversion = bodyIsDecoded;
         ct->setMimeType("message/partial");
         ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
-        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBinary);
-        q->changeEncoding(Headers::EncodingBase64);
+        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBase64);
+        bodyIsDecoded = true;
+        if (!crlfText)
+            crlf = false; // a binary body's CRs are bytes of the text
         bodyState = BodyState::Converted;
         return true;
     }
 
     beginConversion(q, ct);
-    addTextChild(q, scanner.nonEncodedText());
+    addTextChild(q, scanner.nonEncodedText(), crlfText);
+    const FileCoding coding = crlfText ? FileCoding::YencCrLf : FileCoding::Yenc;
     for (qsizetype i = 0; i < scanner.blocks().size(); ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
-        setFileBody(child, scanner.blocks().at(i));
+        const QByteArray &block = scanner.blocks().at(i);
+        setFileBody(child, block, coding, YencScanner::decodedSize(block, crlfText));
     }
     return true;
 }
@@ -356,6 +366,7 @@ void Content::parse()
 void Content::parseNode()
 {
     Q_D(Content);
+    d->settleFile();
     d->restoreBodyForReparse(this);
 
     d->clearHeaders();

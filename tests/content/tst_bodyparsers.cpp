@@ -3,6 +3,8 @@
 #include "headerblock_p.h"
 #include "tarnel_p.h"
 #include "testutil.h"
+#include "transferencoding.h"
+#include "transferencoding_p.h"
 
 #include <QElapsedTimer>
 #include <QMimeDatabase>
@@ -15,6 +17,24 @@
 using namespace Quelm;
 
 namespace {
+
+// The files a yEnc scan took, decoded.
+QList<QByteArray> decodedBlocks(const YencScanner &scanner, bool crlf = false)
+{
+    QList<QByteArray> files;
+    for (const QByteArray &block : scanner.blocks())
+        files.append(YencScanner::decode(block, crlf));
+    return files;
+}
+
+// body with every LF that has no CR before it made a CR LF: the form in
+// which a scanner reads CR LF text in place.
+QByteArray crlfForm(const QByteArray &body)
+{
+    QByteArray out;
+    appendLfToCrLf(out, body, true);
+    return out;
+}
 
 QByteArray patternData(qsizetype n, int seed = 0)
 {
@@ -299,22 +319,28 @@ void tst_BodyParsers::uuencode()
     QFETCH(QList<QByteArray>, fileNames);
     QFETCH(QList<QByteArray>, decoded);
     QFETCH(QByteArray, nonEncodedText);
-    UuencodeScanner scanner(body, "From: a@b.example\n");
-    QCOMPARE(scanner.parse(), !fileNames.isEmpty());
-    QCOMPARE(scanner.fileNames(), fileNames);
-    QCOMPARE(scanner.blocks().size(), decoded.size());
-    QCOMPARE(scanner.mimeTypes().size(), decoded.size());
-    QCOMPARE(scanner.fileRanges().size(), decoded.size());
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-        // The block holds the encoded lines, through the LF before "end".
-        QVERIFY(scanner.blocks()[i].endsWith("`\n"));
-        QVERIFY(!scanner.blocks()[i].contains("begin"));
-        QCOMPARE(Tarnel::uudecode(scanner.fileText(i)), decoded[i]);
+    // As LF text, and as CR LF text read in place, which gives the same
+    // (a row with CRs of its own is about LF text).
+    for (const bool crlf : { false, true }) {
+        if (crlf && body.contains('\r'))
+            continue;
+        UuencodeScanner scanner(crlf ? crlfForm(body) : body, "From: a@b.example\n", crlf);
+        QCOMPARE(scanner.parse(), !fileNames.isEmpty());
+        QCOMPARE(scanner.fileNames(), fileNames);
+        QCOMPARE(scanner.blocks().size(), decoded.size());
+        QCOMPARE(scanner.mimeTypes().size(), decoded.size());
+        QCOMPARE(scanner.fileRanges().size(), decoded.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            // The block holds the encoded lines, through the LF before "end".
+            QVERIFY(scanner.blocks()[i].endsWith(crlf ? "`\r\n" : "`\n"));
+            QVERIFY(!scanner.blocks()[i].contains("begin"));
+            QCOMPARE(Tarnel::uudecode(scanner.fileText(i)), decoded[i]);
+        }
+        if (!fileNames.isEmpty())
+            QCOMPARE(CRLFtoLF(scanner.nonEncodedText()), nonEncodedText);
+        QCOMPARE(scanner.partNumber(), -1);
+        QCOMPARE(scanner.partTotal(), -1);
     }
-    if (!fileNames.isEmpty())
-        QCOMPARE(scanner.nonEncodedText(), nonEncodedText);
-    QCOMPARE(scanner.partNumber(), -1);
-    QCOMPARE(scanner.partTotal(), -1);
 }
 
 void tst_BodyParsers::uuencodeFileRanges()
@@ -540,14 +566,23 @@ void tst_BodyParsers::yenc()
     QFETCH(QList<QByteArray>, decoded);
     QFETCH(QList<QByteArray>, fileNames);
     QFETCH(QByteArray, nonEncodedText);
-    YencScanner scanner(body);
-    QCOMPARE(scanner.parse(), !decoded.isEmpty());
-    QCOMPARE(scanner.blocks(), decoded);
-    QCOMPARE(scanner.fileNames(), fileNames);
-    QCOMPARE(scanner.mimeTypes().size(), decoded.size());
-    if (!decoded.isEmpty())
-        QCOMPARE(scanner.nonEncodedText(), nonEncodedText);
-    QCOMPARE(scanner.partNumber(), -1);
+    // As LF text, and as CR LF text read in place, which gives the same
+    // (a row with CRs of its own is about LF text).
+    for (const bool crlf : { false, true }) {
+        if (crlf && body.contains('\r'))
+            continue;
+        YencScanner scanner(crlf ? crlfForm(body) : body, crlf);
+        QCOMPARE(scanner.parse(), !decoded.isEmpty());
+        QCOMPARE(decodedBlocks(scanner, crlf), decoded);
+        for (const QByteArray &block : scanner.blocks())
+            QCOMPARE(YencScanner::decodedSize(block, crlf),
+                     YencScanner::decode(block, crlf).size());
+        QCOMPARE(scanner.fileNames(), fileNames);
+        QCOMPARE(scanner.mimeTypes().size(), decoded.size());
+        if (!decoded.isEmpty())
+            QCOMPARE(CRLFtoLF(scanner.nonEncodedText()), nonEncodedText);
+        QCOMPARE(scanner.partNumber(), -1);
+    }
 }
 
 void tst_BodyParsers::yencParts_data()
@@ -593,7 +628,7 @@ void tst_BodyParsers::yencParts()
     QCOMPARE(scanner.partNumber(), partNumber);
     QCOMPARE(scanner.partTotal(), partTotal);
     if (taken) {
-        QCOMPARE(scanner.blocks(), QList<QByteArray>({ data }));
+        QCOMPARE(decodedBlocks(scanner), QList<QByteArray>({ data }));
         QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "a.bin" }));
     }
 }
@@ -610,7 +645,7 @@ void tst_BodyParsers::yencSample()
         for (int i = 0; i < 256; ++i)
             expected += char(i);
     }
-    QCOMPARE(scanner.blocks(), QList<QByteArray>({ expected }));
+    QCOMPARE(decodedBlocks(scanner), QList<QByteArray>({ expected }));
     QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "table.bin" }));
     QCOMPARE(scanner.nonEncodedText(), QByteArray("Test data follows.\n\n\n"));
 }

@@ -421,7 +421,7 @@ void tst_LargeMessages::outOfMemoryReported_data()
 {
     QTest::addColumn<bool>("hugeHead");
     QTest::newRow("head: setContent") << true;
-    QTest::newRow("uuencoded body: parse") << false;
+    QTest::newRow("parts: parse") << false;
 }
 
 // Memory that runs out while a huge input is read is reported as a defect,
@@ -444,9 +444,11 @@ void tst_LargeMessages::outOfMemoryReported()
         // A CR LF head is turned into LF lines: a copy of its size.
         input = "X-Big: " + QByteArray(size, 'x') + "\r\n\r\nbody\r\n";
     } else {
-        const QByteArray line = 'M' + QByteArray(60, 'A') + '\n';
-        input
-            = "Subject: x\n\nbegin 644 big.bin\n" + line.repeated(size / line.size()) + "`\nend\n";
+        // Parsing holds no body twice (files in text are decoded when read),
+        // but every part is a node.
+        const QByteArray part = "--b\n\n";
+        input = "Content-Type: multipart/mixed; boundary=b\n\n" + part.repeated(size / part.size())
+            + "--b--\n";
     }
     const pid_t child = fork();
     QVERIFY(child >= 0);

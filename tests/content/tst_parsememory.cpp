@@ -5,6 +5,7 @@
 // run; nothing is decoded.
 
 #include "allocationcount.h"
+#include "encodedfileutil.h"
 
 #include "message.h"
 #include "mimeheaders.h"
@@ -76,6 +77,23 @@ QByteArray largeAttachments()
     return m + "--sep--\n";
 }
 
+// A megabyte file in plain text, uuencoded or in yEnc; with piece, one
+// piece of a file split over several messages.
+QByteArray fileInText(bool yenc, bool piece = false)
+{
+    QByteArray file(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator rng(11);
+    rng.fillRange(reinterpret_cast<quint32 *>(file.data()), file.size() / 4);
+    const QByteArray head = "From: a@example.org\nSubject: a file\n\nThe file:\n";
+    if (!yenc)
+        return head + QuelmTest::uuencode(file, "begin 644 file.bin") + "That was it.\n";
+    if (!piece)
+        return head + QuelmTest::yencode(file, "file.bin") + "That was it.\n";
+    return head + "=ybegin part=2 total=3 line=128 size=3145728 name=file.bin\n"
+        + "=ypart begin=1048577 end=2097152\n" + QuelmTest::yencLines(file)
+        + "=yend size=1048576 part=2\n";
+}
+
 } // namespace
 
 class tst_ParseMemory : public QObject
@@ -99,6 +117,13 @@ void tst_ParseMemory::peakBesideInput_data()
             << withLineEnds(manyEnclosedMessages(1500, 3072), crlf) << 3001;
         QTest::addRow("four 1 MB files in base64%s", ends)
             << withLineEnds(largeAttachments(), crlf) << 5;
+        // Files in text are decoded when read, not while parsing.
+        QTest::addRow("a 1 MB uuencoded file in text%s", ends)
+            << withLineEnds(fileInText(false), crlf) << 3;
+        QTest::addRow("a 1 MB yEnc file in text%s", ends)
+            << withLineEnds(fileInText(true), crlf) << 3;
+        QTest::addRow("a 1 MB piece of a split yEnc file%s", ends)
+            << withLineEnds(fileInText(true, true), crlf) << 1;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "addressheaders.h"
 #include "dateheader.h"
+#include "encodedfileutil.h"
 #include "message.h"
 #include "mimeheaders.h"
 #include "unstructured.h"
@@ -38,7 +39,12 @@ const QByteArray message = "From: Ann <ann@example.org>\n"
                            "Content-Transfer-Encoding: quoted-printable\n"
                            "\n"
                            "inner =3D text\n"
-                           "--b--\n";
+                           "--b\n"
+                           "Content-Type: text/plain\n"
+                           "\n"
+                           "Files, decoded whenever they are read:\n"
+    + QuelmTest::uuencode(QByteArray("uuencoded file, ").repeated(4), "begin 644 a.bin")
+    + QuelmTest::yencode("yEnc file", "b.bin") + "Bye.\n--b--\n";
 
 // Everything a reader of the message looks at, as text.
 QStringList readAll(const Message &m)
@@ -57,6 +63,13 @@ QStringList readAll(const Message &m)
             out << c->decodedText() << QString::fromLatin1(c->decodedContent().toHex());
     }
     out << QString::fromLatin1(m.encodedContent());
+    // A converted text gets a boundary of its own in every parse.
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const Headers::ContentType *ct = nodes.at(i)->contentType();
+        if (ct && !ct->boundary().isEmpty())
+            out.replaceInStrings(QString::fromLatin1(ct->boundary()),
+                                 QStringLiteral("boundary%1").arg(i));
+    }
     return out;
 }
 
@@ -81,6 +94,9 @@ void tst_Threads::constReadsOfOneMessage()
     const QStringList expected = readAll(reference);
     QVERIFY(expected.contains(QStringLiteral("caf\u00e9 au lait")));
     QVERIFY(expected.contains(QStringLiteral("caf\u00e9 noir")));
+    QVERIFY(
+        expected.contains(QString::fromLatin1(QByteArray("uuencoded file, ").repeated(4).toHex())));
+    QVERIFY(expected.contains(QString::fromLatin1(QByteArray("yEnc file").toHex())));
 
     for (int round = 0; round < 20; ++round) {
         Message m;
