@@ -20,31 +20,31 @@ const QByteArray message = "From: Ann <ann@example.org>\n"
                            "To: bob@example.org, =?UTF-8?Q?Cl=C3=A9o?= <cleo@example.org>\n"
                            "Subject: =?UTF-8?B?Y2Fmw6k=?= and more\n"
                            "Date: Tue, 1 Jul 2025 10:00:00 +0200\n"
-                           "Content-Type: multipart/mixed; boundary=b\n"
+                           "Content-Type: multipart/mixed; boundary=\"=_outer\"\n"
                            "\n"
-                           "--b\n"
+                           "--=_outer\n"
                            "Content-Type: text/plain; charset=utf-8\n"
                            "Content-Transfer-Encoding: quoted-printable\n"
                            "\n"
                            "caf=C3=A9 au lait\n"
-                           "--b\n"
+                           "--=_outer\n"
                            "Content-Type: text/plain; charset=iso-8859-1\n"
                            "Content-Transfer-Encoding: base64\n"
                            "\n"
                            "Y2Fm6SBub2lyCg==\n"
-                           "--b\n"
+                           "--=_outer\n"
                            "Content-Type: message/rfc822\n"
                            "\n"
                            "Subject: inner\n"
                            "Content-Transfer-Encoding: quoted-printable\n"
                            "\n"
                            "inner =3D text\n"
-                           "--b\n"
+                           "--=_outer\n"
                            "Content-Type: text/plain\n"
                            "\n"
                            "Files, decoded whenever they are read:\n"
     + QuelmTest::uuencode(QByteArray("uuencoded file, ").repeated(4), "begin 644 a.bin")
-    + QuelmTest::yencode("yEnc file", "b.bin") + "Bye.\n--b--\n";
+    + QuelmTest::yencode("yEnc file", "b.bin") + "Bye.\n--=_outer--\n";
 
 // Everything a reader of the message looks at, as text.
 QStringList readAll(const Message &m)
@@ -68,7 +68,7 @@ QStringList readAll(const Message &m)
         const Headers::ContentType *ct = nodes.at(i)->contentType();
         if (ct && !ct->boundary().isEmpty())
             out.replaceInStrings(QString::fromLatin1(ct->boundary()),
-                                 QStringLiteral("boundary%1").arg(i));
+                                 QStringLiteral("<boundary %1>").arg(i));
     }
     return out;
 }
