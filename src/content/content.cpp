@@ -94,6 +94,8 @@ void ContentPrivate::setLfHead(const QByteArray &h)
         r.headAtParseInCrlf = headInCrlf;
         headReplaced = true;
     }
+    if (headFromConversion && (headInCrlf || head != h))
+        headFromConversion = false;
     head = h;
     headInCrlf = false;
 }

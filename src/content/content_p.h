@@ -40,6 +40,7 @@ public:
         , setContentOutOfMemory(false)
         , parseOutOfMemory(false)
         , lineEndBeforeParts(false)
+        , headFromConversion(false)
     {
     }
 
@@ -123,6 +124,10 @@ public:
     // With crlfText the body's CR LF line ends are read as LF ones.
     bool convertUuencoded(Content *q, bool crlfText);
     bool convertYenc(Content *q, bool crlfText);
+    // Writes the heads that a conversion changed, of the node and of the
+    // nodes it made, so that a tree only read is written without changing
+    // it: several threads may write it at once.
+    static void settleConversion(Content *q);
     // Parses a message/rfc822 body into the enclosed message.
     void parseEnclosedMessage(Content *q);
 
@@ -263,6 +268,9 @@ public:
     // A multipart body read with a line end before its first delimiter line
     // though its preamble is empty.
     bool lineEndBeforeParts : 1;
+    // The head is the one a conversion of the body wrote (the head read is
+    // in Rare::headAtParse): a parse converts the same text again.
+    bool headFromConversion : 1;
     // What the sub-contents' missing Content-Type defaults to, known while
     // the node parses them; asked of its Content-Type otherwise.
     enum class PartDefault : quint8 { Unknown, Text, Message };

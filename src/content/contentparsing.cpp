@@ -98,6 +98,13 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
         }
         return;
     }
+    if (state == BodyState::Converted && headFromConversion) {
+        // The head the conversion wrote gives way to the head it read.
+        head = rare().headAtParse;
+        headInCrlf = rare().headAtParseInCrlf;
+        headReplaced = false;
+        headFromConversion = false;
+    }
     if (state == BodyState::Converted && headAsAtParse()) {
         // The head still names the type the text was read as: convert the
         // same text again.
@@ -218,8 +225,23 @@ bool ContentPrivate::convertText(Content *q)
     // The scanners read the body in place, its CR LF line ends as LF ones
     // (a binary body's CRs are bytes of it); what they take stays slices of it.
     const bool crlfText = crlf && !isBinary(q);
-    return ((kinds & MayHoldUuencode) && convertUuencoded(q, crlfText))
+    const bool converted = ((kinds & MayHoldUuencode) && convertUuencoded(q, crlfText))
         || ((kinds & MayHoldYenc) && convertYenc(q, crlfText));
+    if (converted)
+        settleConversion(q);
+    return converted;
+}
+
+void ContentPrivate::settleConversion(Content *q)
+{
+    for (Content *child : get(q)->childContents())
+        assembleIfChanged(child);
+    ContentPrivate *d = get(q);
+    if (d->frozen)
+        return; // written as read
+    const bool headWasRead = !d->headReplaced;
+    assembleIfChanged(q);
+    d->headFromConversion = headWasRead && d->headReplaced;
 }
 
 bool ContentPrivate::convertUuencoded(Content *q, bool crlfText)
@@ -234,8 +256,12 @@ bool ContentPrivate::convertUuencoded(Content *q, bool crlfText)
         ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
         // The text as read, under a label that says so: a body read under
         // another label is the text now, as it is when a copy is read.
+        rareForWriting().unconvertedBody = body;
+        rareForWriting().unconvertedCrlf = crlf;
+        rareForWriting().bodyDecodedBeforeConversion = bodyIsDecoded;
         q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
         bodyIsDecoded = true;
+        bodyState = BodyState::Converted;
         return true;
     }
 

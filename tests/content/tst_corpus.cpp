@@ -163,15 +163,20 @@ void tst_Corpus::headerFields()
     // uuencoded or yEnc files becomes multipart/mixed (or message/partial)
     // with a transfer encoding of 7bit.
     const QByteArray readType = read.contentType()->mimeType();
+    // The head as read: a conversion writes the head of its node anew.
+    qsizetype headEnd = 0;
+    qsizetype bodyStart = 0;
+    findBlankLine(input, headEnd, bodyStart);
+    const QByteArray headAsRead = CRLFtoLF(input.left(headEnd));
     const bool converted = (readType == "multipart/mixed" || readType == "message/partial")
-        && !read.head().toLower().contains(readType);
+        && !headAsRead.toLower().contains(readType);
     const auto writerFields = [converted](QList<Field> fields) {
         fields = without(fields, "mime-version");
         if (converted)
             fields = without(without(fields, "content-type"), "content-transfer-encoding");
         return fields;
     };
-    const QList<Field> fields = writerFields(fieldsOf(read.head()));
+    const QList<Field> fields = writerFields(fieldsOf(headAsRead));
 
     const auto compare = [&](const QList<Field> &written, const QByteArray &changed) {
         const QList<Field> kept = writerFields(written);

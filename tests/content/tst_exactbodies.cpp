@@ -250,7 +250,13 @@ void tst_ExactBodies::lineEnds()
         m.parse();
         QCOMPARE(treeOf(&m), tree);
         QCOMPARE(m.subject()->asUnicodeString(), reference.subject()->asUnicodeString());
-        QCOMPARE(m.head(), reference.head());
+        // A conversion writes the head anew, with a boundary of its own.
+        const auto headOf = [](const Message &message) {
+            const QByteArray boundary = message.contentType()->boundary();
+            QByteArray head = message.head();
+            return boundary.isEmpty() ? head : head.replace(boundary, "boundary");
+        };
+        QCOMPARE(headOf(m), headOf(reference));
         const QList<Content *> nodes = QuelmTest::allNodes(&m);
         QCOMPARE(nodes.size(), referenceNodes.size());
         for (qsizetype i = 0; i < nodes.size(); ++i) {
