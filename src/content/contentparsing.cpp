@@ -34,6 +34,10 @@ Content *addConvertedChild(Content *q, const QByteArray &mimeType)
 void addTextChild(Content *q, const QByteArray &text, bool crlf)
 {
     Content *child = addConvertedChild(q, "text/plain");
+    // In the charset the text was read in.
+    const QString charset = q->contentType()->parameter("charset");
+    if (!charset.isEmpty())
+        child->contentType()->setParameter("charset", charset);
     child->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     child->setBody(text);
     // The text as read: written as it is, not given a new encoding.
@@ -183,16 +187,24 @@ bool ContentPrivate::splitMultipart(Content *q, const QByteArray &boundary, bool
 }
 
 // A new Content-Type in the place of the first one read, if any: the head
-// keeps its order, so a written copy reads as the same head.
+// keeps its order, so a written copy reads as the same head. It keeps the
+// charset the text was read in: raw 8-bit text in the node's fields is read
+// in it, in a written copy as now, and the text beside the files keeps it.
 Headers::ContentType *ContentPrivate::freshContentType(Content *q)
 {
     auto *ct = new Headers::ContentType;
     ContentPrivate *d = get(q);
     const qsizetype i = d->headers.indexOf("Content-Type");
-    if (i < 0)
+    if (i < 0) {
         q->appendHeader(ct);
-    else
-        d->headers.replaceAt(i, ct);
+        return ct;
+    }
+    if (const auto *read = dynamic_cast<const Headers::ContentType *>(d->headers.at(i))) {
+        const QString charset = read->parameter("charset");
+        if (!charset.isEmpty())
+            ct->setParameter("charset", charset);
+    }
+    d->headers.replaceAt(i, ct);
     return ct;
 }
 

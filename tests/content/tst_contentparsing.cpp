@@ -97,6 +97,7 @@ private Q_SLOTS:
     void uuencodedFilesEachDecodeToTheirOwn();
     void uuencodedPiece();
     void yencFile();
+    void convertedTextKeepsCharset();
     void plainTextUnchanged();
     void assembledHeadReadsBack_data();
     void assembledHeadReadsBack();
@@ -391,6 +392,26 @@ void tst_ContentParsing::yencFile()
     QCOMPARE(children[1]->header<Headers::ContentTransferEncoding>()->encoding(),
              Headers::EncodingBase64);
     QCOMPARE(children[1]->decodedContent(), binaryData(300, 3));
+}
+
+// The text beside the files is read in the charset the message named, in a
+// written copy as well.
+void tst_ContentParsing::convertedTextKeepsCharset()
+{
+    const QByteArray text = "Gr\xfc\xdf"
+                            "e:\n";
+    const QString expected = QStringLiteral("Gr\u00fc\u00df"
+                                            "e:");
+    for (const QByteArray &files : { QuelmTest::uuencode(binaryData(100, 1), "begin 644 a.bin"),
+                                     QuelmTest::yencode(binaryData(100, 1), "a.bin") }) {
+        auto c = parsed("Content-Type: text/plain; charset=iso-8859-1\n\n" + text + files);
+        QCOMPARE(c->contents().size(), 2);
+        QCOMPARE(c->contents().at(0)->decodedText(), expected);
+        c->assemble();
+        auto again = parsed(c->encodedContent());
+        QCOMPARE(again->contents().size(), 2);
+        QCOMPARE(again->contents().at(0)->decodedText(), expected);
+    }
 }
 
 void tst_ContentParsing::plainTextUnchanged()
