@@ -818,6 +818,15 @@ bool YencScanner::parse()
     return true;
 }
 
+QList<QByteArray> YencScanner::blocks() const
+{
+    QList<QByteArray> files;
+    files.reserve(m_blocks.size());
+    for (const QByteArray &block : m_blocks)
+        files.append(decode(block, m_crlf));
+    return files;
+}
+
 QByteArray YencScanner::decode(const QByteArray &block, bool crlf)
 {
     YencBlock read;

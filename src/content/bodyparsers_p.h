@@ -77,8 +77,7 @@ public:
     // The text of the body outside the blocks that were taken, with the
     // body's line ends.
     const QByteArray &nonEncodedText() const { return m_nonEncodedText; }
-    // Per block: the encoded lines (uuencode), or the block from its
-    // "=ybegin" line through its "=yend" line (yEnc); slices of the body.
+    // Per block: the encoded lines (uuencode) or the decoded bytes (yEnc).
     const QList<QByteArray> &blocks() const { return m_blocks; }
     // Per block: the file name as written in the text, possibly empty.
     const QList<QByteArray> &fileNames() const { return m_fileNames; }
@@ -149,8 +148,13 @@ public:
 
     bool parse() override;
 
-    // The file that a block as blocks() gives it decodes to (with crlf, the
-    // block has the CR LF line ends of the body it was taken from).
+    // Per block: the decoded bytes, decoded now.
+    QList<QByteArray> blocks() const;
+    // Per block: the block itself, from its "=ybegin" line through its
+    // "=yend" line, a slice of the body.
+    const QList<QByteArray> &blockTexts() const { return m_blocks; }
+    // The file that a block as blockTexts() gives it decodes to (with crlf,
+    // the block has the CR LF line ends of the body it was taken from).
     static QByteArray decode(const QByteArray &block, bool crlf);
     // Its size, without decoding it.
     static qsizetype decodedSize(const QByteArray &block, bool crlf);

@@ -314,9 +314,9 @@ bool ContentPrivate::convertYenc(Content *q, bool crlfText)
     beginConversion(q, ct);
     addTextChild(q, scanner.nonEncodedText(), crlfText);
     const FileCoding coding = crlfText ? FileCoding::YencCrLf : FileCoding::Yenc;
-    for (qsizetype i = 0; i < scanner.blocks().size(); ++i) {
+    for (qsizetype i = 0; i < scanner.blockTexts().size(); ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
-        const QByteArray &block = scanner.blocks().at(i);
+        const QByteArray &block = scanner.blockTexts().at(i);
         setFileBody(child, block, coding, YencScanner::decodedSize(block, crlfText));
     }
     return true;

@@ -18,15 +18,6 @@ using namespace Quelm;
 
 namespace {
 
-// The files a yEnc scan took, decoded.
-QList<QByteArray> decodedBlocks(const YencScanner &scanner, bool crlf = false)
-{
-    QList<QByteArray> files;
-    for (const QByteArray &block : scanner.blocks())
-        files.append(YencScanner::decode(block, crlf));
-    return files;
-}
-
 // body with every LF that has no CR before it made a CR LF: the form in
 // which a scanner reads CR LF text in place.
 QByteArray crlfForm(const QByteArray &body)
@@ -573,8 +564,8 @@ void tst_BodyParsers::yenc()
             continue;
         YencScanner scanner(crlf ? crlfForm(body) : body, crlf);
         QCOMPARE(scanner.parse(), !decoded.isEmpty());
-        QCOMPARE(decodedBlocks(scanner, crlf), decoded);
-        for (const QByteArray &block : scanner.blocks())
+        QCOMPARE(scanner.blocks(), decoded);
+        for (const QByteArray &block : scanner.blockTexts())
             QCOMPARE(YencScanner::decodedSize(block, crlf),
                      YencScanner::decode(block, crlf).size());
         QCOMPARE(scanner.fileNames(), fileNames);
@@ -628,7 +619,7 @@ void tst_BodyParsers::yencParts()
     QCOMPARE(scanner.partNumber(), partNumber);
     QCOMPARE(scanner.partTotal(), partTotal);
     if (taken) {
-        QCOMPARE(decodedBlocks(scanner), QList<QByteArray>({ data }));
+        QCOMPARE(scanner.blocks(), QList<QByteArray>({ data }));
         QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "a.bin" }));
     }
 }
@@ -645,7 +636,7 @@ void tst_BodyParsers::yencSample()
         for (int i = 0; i < 256; ++i)
             expected += char(i);
     }
-    QCOMPARE(decodedBlocks(scanner), QList<QByteArray>({ expected }));
+    QCOMPARE(scanner.blocks(), QList<QByteArray>({ expected }));
     QCOMPARE(scanner.fileNames(), QList<QByteArray>({ "table.bin" }));
     QCOMPARE(scanner.nonEncodedText(), QByteArray("Test data follows.\n\n\n"));
 }
