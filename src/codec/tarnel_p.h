@@ -33,7 +33,9 @@ QByteArray base64Decode(QByteArrayView in);
 QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF = false);
 // Removes soft line breaks and the white space that ends a line; an "=" that
 // starts no valid escape is kept as it is.
-QByteArray quotedPrintableDecode(QByteArrayView in);
+// With crlfAsLf, a hard line break read as CR LF is given as LF, as
+// decoding the text with its CR LF line ends made LF ones gives it.
+QByteArray quotedPrintableDecode(QByteArrayView in, bool crlfAsLf = false);
 
 // Decodes the first uuencoded file in the text: the lines after its "begin"
 // line up to its "end" line or a line of length 0. Empty without a begin line.

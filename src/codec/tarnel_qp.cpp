@@ -74,7 +74,7 @@ QByteArray quotedPrintableEncode(QByteArrayView in, bool useCRLF)
     return out;
 }
 
-QByteArray quotedPrintableDecode(QByteArrayView in)
+QByteArray quotedPrintableDecode(QByteArrayView in, bool crlfAsLf)
 {
     QByteArray out(in.size(), Qt::Uninitialized);
     const char *p = in.data();
@@ -127,6 +127,8 @@ QByteArray quotedPrintableDecode(QByteArrayView in)
         if (!softBreak) {
             if (!lf)
                 copy(contentEnd, end); // blanks at the very end stay
+            else if (crlfAsLf)
+                *o++ = '\n';
             else
                 copy(lineBreak, next);
         }

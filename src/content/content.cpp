@@ -1047,7 +1047,8 @@ QByteArray ContentPrivate::decodeTransferEncoding(const Content *q,
 {
     switch (encoding) {
     case Headers::EncodingQuotedPrintable:
-        return Tarnel::quotedPrintableDecode(bodyAsLf(q));
+        // Read in place: no LF copy of a CR LF body first.
+        return Tarnel::quotedPrintableDecode(body, crlf);
     case Headers::EncodingUuencode:
         return Tarnel::uudecode(bodyAsLf(q));
     case Headers::EncodingBase64:

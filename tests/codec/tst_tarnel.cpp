@@ -1,5 +1,7 @@
 #include "encodedfileutil.h"
 #include "tarnel_p.h"
+#include "transferencoding.h"
+#include "transferencoding_p.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -248,6 +250,10 @@ void tst_Tarnel::qpDecode()
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, plain);
     QCOMPARE(quotedPrintableDecode(encoded), plain);
+    // CR LF text read in place gives what its LF form gives.
+    QByteArray crlf;
+    Quelm::appendLfToCrLf(crlf, encoded, true);
+    QCOMPARE(quotedPrintableDecode(crlf, true), quotedPrintableDecode(Quelm::CRLFtoLF(crlf)));
 }
 
 void tst_Tarnel::qpEncode_data()
