@@ -12,6 +12,7 @@
 #include "transferencoding.h"
 #include "transferencoding_p.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -27,7 +28,53 @@ const QSharedPointer<Message> ContentPrivate::noMessage;
 
 void ContentPrivate::clearHeaders()
 {
-    headers.clear();
+    headers.clearFields();
+    // With no field left, the list holds the head.
+    if (headApart) {
+        headers.setBytes(m_rare->head, m_rare->headInCrlf);
+        headApart = false;
+        clearRare(&Rare::head);
+    }
+}
+
+void ContentPrivate::setHeadBytes(const QByteArray &h, bool inCrlf)
+{
+    const QByteArray &own = headers.bytes();
+    if (headers.size() == 0) {
+        headers.setBytes(h, inCrlf);
+    } else if (inCrlf != headers.bytesInCrlf()
+               || ((h.constData() != own.constData() || h.size() != own.size()) && h != own)) {
+        // Other bytes than those the fields stand in.
+        setHeadApart(h, inCrlf);
+        return;
+    }
+    headApart = false;
+    clearRare(&Rare::head);
+}
+
+void ContentPrivate::setHeadApart(const QByteArray &h, bool inCrlf)
+{
+    Rare &r = rareForWriting();
+    r.head = h;
+    r.headInCrlf = inCrlf;
+    headApart = true;
+}
+
+void ContentPrivate::assembleHead(Content *q)
+{
+    ContentPrivate *d = get(q);
+    // Assembling changes the list's bytes, which may be the head.
+    const QByteArray before = d->headBytes();
+    const bool beforeInCrlf = d->headInCrlf();
+    QByteArray h;
+    {
+        d->assemblingHead = true;
+        const auto done = qScopeGuard([d] { d->assemblingHead = false; });
+        h = q->assembleHeaders();
+    }
+    d->noteHeadReplaced(before, beforeInCrlf, h);
+    d->setHeadBytes(h, false);
+    d->headIsSet = true;
 }
 
 void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
@@ -38,9 +85,9 @@ void ContentPrivate::setEntity(const QByteArray &s, bool enclosingCrLf)
     blankLine = headSplit == HeadSplit::BlankLine;
     bodyOffset = bodyStart;
     // The head is kept as read, and shown with LF line ends when asked.
-    head = sharedSlice(s, 0, headEnd);
-    headInCrlf = hasCrLf(head);
-    headCrlf = headInCrlf;
+    const QByteArray head = sharedSlice(s, 0, headEnd);
+    headCrlf = hasCrLf(head);
+    setHeadBytes(head, headCrlf);
     body = sharedSlice(s, bodyStart, s.size() - bodyStart);
     // The line that ends the head says how the body's lines end: under an
     // LF one the body is its bytes, a CR LF in it a CR and a line end, as
@@ -88,16 +135,21 @@ void ContentPrivate::setLfHead(const QByteArray &h)
 {
     // The head the last parse read is kept once it is replaced: a parse
     // after a change of the head must not restore what it read before.
-    if (!headReplaced && (headInCrlf ? !sameAsLf(head, h) : head != h)) {
+    noteHeadReplaced(headBytes(), headInCrlf(), h);
+    setHeadBytes(h, false);
+}
+
+void ContentPrivate::noteHeadReplaced(const QByteArray &old, bool oldInCrlf, const QByteArray &h)
+{
+    if (!headReplaced && (oldInCrlf ? !sameAsLf(old, h) : old != h)) {
         Rare &r = rareForWriting();
-        r.headAtParse = head;
-        r.headAtParseInCrlf = headInCrlf;
+        r.headAtParse = old;
+        r.headAtParseInCrlf = oldInCrlf;
         headReplaced = true;
     }
-    if (headFromConversion && (headInCrlf || head != h))
+    // A head other than the one a conversion wrote is the caller's.
+    if (headFromConversion && (oldInCrlf || old != h))
         headFromConversion = false;
-    head = h;
-    headInCrlf = false;
 }
 
 bool ContentPrivate::isBinary(const Content *q)
@@ -287,7 +339,7 @@ bool Content::isFrozen() const
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || !d->childContents().isEmpty()
+    return !d->headBytes().isEmpty() || !d->body.isEmpty() || !d->childContents().isEmpty()
         || d->enclosedMessage();
 }
 
@@ -690,8 +742,7 @@ void Content::assemble()
             walker.skipChildren();
         } else {
             ContentPrivate::prepareForWriting(c);
-            ContentPrivate::get(c)->setLfHead(c->assembleHeaders());
-            ContentPrivate::get(c)->headIsSet = true;
+            ContentPrivate::assembleHead(c);
         }
     }
 }
@@ -699,6 +750,10 @@ void Content::assemble()
 QByteArray Content::assembleHeaders()
 {
     Q_D(Content);
+    // The fields then stand in the block assembled; the head stays what it
+    // was unless it is to become that block.
+    if (!d->assemblingHead && !d->headApart)
+        d->setHeadApart(d->headers.bytes(), d->headers.bytesInCrlf());
     return d->headers.assemble();
 }
 
@@ -762,10 +817,8 @@ void ContentPrivate::assembleIfChanged(Content *q)
     if (d->frozen)
         return;
     prepareForWriting(q);
-    if ((!d->headIsSet && d->head.isEmpty()) || d->headers.hasChanges()) {
-        d->setLfHead(q->assembleHeaders());
-        d->headIsSet = true;
-    }
+    if ((!d->headIsSet && d->headBytes().isEmpty()) || d->headers.hasChanges())
+        assembleHead(q);
 }
 
 namespace {

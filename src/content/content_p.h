@@ -35,7 +35,8 @@ public:
         , crlf(false)
         , blankLine(true)
         , headCrlf(false)
-        , headInCrlf(false)
+        , headApart(false)
+        , assemblingHead(false)
         , headReplaced(false)
         , setContentOutOfMemory(false)
         , parseOutOfMemory(false)
@@ -53,16 +54,24 @@ public:
     // without a head, by enclosingCrLf (that of the body holding the entity;
     // for a message on its own, whether its body holds a CR LF).
     void setEntity(const QByteArray &s, bool enclosingCrLf = true);
+    // The header lines: with LF line ends, or as read with CR LF ones
+    // (headInCrlf()), a slice of the entity. Held once: they are the header
+    // list's bytes, unless its fields stand in others (headApart).
+    const QByteArray &headBytes() const { return headApart ? rare().head : headers.bytes(); }
+    bool headInCrlf() const { return headApart ? rare().headInCrlf : headers.bytesInCrlf(); }
+    void setHeadBytes(const QByteArray &h, bool inCrlf);
+    void setHeadApart(const QByteArray &h, bool inCrlf);
     // The head with LF line ends, as head() shows it.
-    QByteArray lfHead() const { return headInCrlf ? CRLFtoLF(head) : head; }
+    QByteArray lfHead() const { return headInCrlf() ? CRLFtoLF(headBytes()) : headBytes(); }
     // Sets the head to h, with LF line ends.
     void setLfHead(const QByteArray &h);
+    // The head old is replaced by h: kept as the head the last parse read,
+    // when it was that head and h differs.
+    void noteHeadReplaced(const QByteArray &old, bool oldInCrlf, const QByteArray &h);
     // Empties the head, as for a node that holds nothing.
-    void clearHead()
-    {
-        head = QByteArray();
-        headInCrlf = false;
-    }
+    void clearHead() { setHeadBytes(QByteArray(), false); }
+    // The head assembled from the header objects becomes the node's head.
+    static void assembleHead(Content *q);
     // Whether the head is the one the last parse read.
     bool headAsAtParse() const;
     // Whether the Content-Transfer-Encoding says binary: such a body keeps
@@ -70,7 +79,7 @@ public:
     static bool isBinary(const Content *q);
     // Whether the node was read as a body alone, without a head, and has
     // none now.
-    bool readWithoutHead() const { return head.isEmpty() && headSplit == HeadSplit::NoHead; }
+    bool readWithoutHead() const { return headBytes().isEmpty() && headSplit == HeadSplit::NoHead; }
     // bytes (the body, preamble or epilogue) with LF line ends, as the tree
     // shows them; bytes read with CR LF line ends are converted.
     QByteArray asLf(const QByteArray &bytes) const;
@@ -96,7 +105,7 @@ public:
     // The body with its transfer encoding undone, the node unchanged; for
     // decodedText() and decodeBodyForText(), which keep a final LF.
     QByteArray decodedBody(const Content *q) const;
-    // Deletes the header objects and empties the list.
+    // Deletes the header objects and empties the list; the head stays.
     void clearHeaders();
     // The number of ancestors of q, counted up to MaxContentNestingDepth.
     static int nestingDepth(const Content *q);
@@ -162,13 +171,15 @@ public:
         QByteArray unconvertedBody;
         QByteArray convertedBoundary; // kept so converting again gives the same tree
         QByteArray headAtParse; // the head the last parse read, once it was replaced
-        bool headAtParseInCrlf = false;
+        QByteArray head; // the head, while it is apart from the header list's bytes
         // What the last parse met in the body; head and field defects are
         // found when asked (defects()).
         QList<ContentDefect> bodyDefects;
         bool savedCrlf = false; // crlf for savedBody
         bool unconvertedCrlf = false;
         bool bodyDecodedBeforeConversion = true;
+        bool headAtParseInCrlf = false;
+        bool headInCrlf = false;
     };
     // For reading: an empty one when the node has none.
     const Rare &rare() const { return m_rare ? *m_rare : noRare; }
@@ -190,9 +201,6 @@ public:
         rareForWriting().bodyDefects.append({ kind, entityOffset + offset, detail });
     }
 
-    // The header lines: with LF line ends, or as read with CR LF ones
-    // (headInCrlf), a slice of the entity.
-    QByteArray head;
     QByteArray body; // decoded or transfer-encoded, as bodyIsDecoded says
     Content *parent = nullptr; // not owning
     // The sub-contents: the child contents (owned) or the enclosed message,
@@ -258,7 +266,11 @@ public:
     // nothing after the head, none is written.
     bool blankLine : 1;
     bool headCrlf : 1; // the head was read with CR LF line ends
-    bool headInCrlf : 1; // head holds CR LF line ends, shown as LF ones
+    // The head is in Rare::head: the header list's fields stand in other
+    // bytes (the head was set or read anew since they were read or written).
+    bool headApart : 1;
+    // The head assembled is to become the node's head (assembleHead()).
+    bool assemblingHead : 1;
     // The head was set to other bytes since the last parse, which kept the
     // head it read in Rare::headAtParse.
     bool headReplaced : 1;

@@ -76,8 +76,8 @@ bool ContentPrivate::headAsAtParse() const
     if (!headReplaced)
         return true;
     const Rare &r = rare();
-    if (headInCrlf == r.headAtParseInCrlf)
-        return head == r.headAtParse;
+    if (headInCrlf() == r.headAtParseInCrlf)
+        return headBytes() == r.headAtParse;
     return lfHead() == (r.headAtParseInCrlf ? CRLFtoLF(r.headAtParse) : r.headAtParse);
 }
 
@@ -104,8 +104,7 @@ void ContentPrivate::restoreBodyForReparse(Content *q)
     }
     if (state == BodyState::Converted && headFromConversion) {
         // The head the conversion wrote gives way to the head it read.
-        head = rare().headAtParse;
-        headInCrlf = rare().headAtParseInCrlf;
+        setHeadBytes(rare().headAtParse, rare().headAtParseInCrlf);
         headReplaced = false;
         headFromConversion = false;
     }
@@ -394,7 +393,7 @@ void Content::parse()
         d->parseOutOfMemory = false;
         parseNode();
     } catch (const std::bad_alloc &) {
-        d->headers.clear();
+        d->clearHeaders();
         d->clearRare(&ContentPrivate::Rare::bodyDefects);
         clearContents(true);
         d->parseOutOfMemory = true;
@@ -410,8 +409,9 @@ void Content::parseNode()
     d->clearHeaders();
     d->clearRare(&ContentPrivate::Rare::bodyDefects);
     // Parsing reads the fields it needs into objects of its own and keeps
-    // none: the list makes its objects when they are asked for.
-    d->headers.parse(d->head, d->headInCrlf);
+    // none: the list makes its objects when they are asked for. The list
+    // holds the head: with no field, clearHeaders() gave it the head.
+    d->headers.parse(d->headers.bytes(), d->headers.bytesInCrlf());
     if (const qsizetype i = d->headers.indexOf(Headers::ContentTransferEncoding::staticType());
         i >= 0) {
         const std::unique_ptr<Headers::Base> read = d->headers.readObject(i);

@@ -200,11 +200,23 @@ HeaderList::~HeaderList()
 
 void HeaderList::clear()
 {
-    m_fields.clear();
+    clearFields();
     m_head.clear();
     m_crlf = false;
+}
+
+void HeaderList::clearFields()
+{
+    m_fields.clear();
     m_rare.reset();
     m_removed = false;
+}
+
+void HeaderList::setBytes(const QByteArray &head, bool crlf)
+{
+    Q_ASSERT(m_fields.empty());
+    m_head = head;
+    m_crlf = crlf;
 }
 
 void HeaderList::readField(Field &f, qsizetype start)
@@ -236,6 +248,10 @@ void HeaderList::readField(Field &f, const char *text, const FieldSpan &span)
 
 void HeaderList::parse(const QByteArray &head, bool crlf)
 {
+    if (&head == &m_head) { // cleared below
+        parse(QByteArray(head), crlf);
+        return;
+    }
     clear();
     m_head = head;
     m_crlf = crlf;

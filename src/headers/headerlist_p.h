@@ -43,8 +43,19 @@ public:
     // head is kept as it is, unless only some of its lines end in CR LF:
     // then in LF form.
     void parse(const QByteArray &head, bool crlf = false);
-    // Deletes every object and forgets every field.
+    // Deletes every object and forgets every field and the bytes.
     void clear();
+    // Deletes every object and forgets every field; the bytes stay.
+    void clearFields();
+
+    // The bytes the fields stand in: the head parse() was given (in LF form
+    // when only some of its lines end in CR LF) or assemble() wrote, or one
+    // set by setBytes(); with CR LF line ends when bytesInCrlf().
+    const QByteArray &bytes() const { return m_head; }
+    bool bytesInCrlf() const { return m_crlf; }
+    // Holds head, read as parse() reads it, without reading it; only for a
+    // list without fields, whose bytes nothing stands in.
+    void setBytes(const QByteArray &head, bool crlf);
 
     qsizetype size() const { return qsizetype(m_fields.size()); }
     // The object of field i, made from the field's bytes the first time;

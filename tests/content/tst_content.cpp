@@ -54,6 +54,13 @@ public:
 };
 
 // A node whose destruction is observable.
+// A node that assembles its header block without writing it.
+class AssemblingContent : public Content
+{
+public:
+    QByteArray assembled() { return assembleHeaders(); }
+};
+
 class TrackedContent : public Content
 {
 public:
@@ -82,6 +89,8 @@ class tst_Content : public QObject
 private Q_SLOTS:
     void setHead_data();
     void setHead();
+    void headApartFromFields_data();
+    void headApartFromFields();
     void rawData();
     void hasContent();
     void clear();
@@ -121,6 +130,98 @@ void tst_Content::setHead()
     Content c;
     c.setHead(input);
     QCOMPARE(c.head(), expected);
+}
+
+void tst_Content::headApartFromFields_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("objectsFirst");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("subjectReparsed");
+    const QByteArray input = "Subject: a\nX-A: 1\n\nbody\n";
+    const QByteArray changedHead = "Subject: a\nX-A: 2\n";
+    for (const bool made : { false, true }) {
+        const char *const when = made ? ", objects made first" : "";
+        // Header objects stay until the next parse, made from the bytes
+        // their fields were read from.
+        QTest::addRow("read anew%s", when)
+            << input << 0 << made << QByteArray("Subject: b\n") << QByteArray("a")
+            << QByteArray("Subject: b\n\nnew\n") << QByteArray("b");
+        QTest::addRow("head set%s", when)
+            << input << 1 << made << QByteArray("Subject: c\n") << QByteArray("a")
+            << QByteArray("Subject: c\n\nbody\n") << QByteArray("c");
+        // A changed field has the head assembled from the fields.
+        QTest::addRow("head set, field changed%s", when)
+            << input << 2 << made << QByteArray("Subject: c\n") << QByteArray("a")
+            << changedHead + "\nbody\n"
+            << QByteArray("a");
+        // Assembling alone leaves the head as it was.
+        QTest::addRow("fields assembled%s", when)
+            << input << 3 << made << QByteArray(input).chopped(6) << QByteArray("a") << input
+            << QByteArray("a");
+        QTest::addRow("head emptied%s", when)
+            << input << 4 << made << QByteArray() << QByteArray("a") << QByteArray("\nbody\n")
+            << QByteArray();
+        // Kept in LF form when only some of its lines end in CR LF.
+        QTest::addRow("some lines in CR LF%s", when)
+            << QByteArray("Subject: a\r\nX-A: 1\nTo: b\r\n\r\nbody\r\n") << 5 << made
+            << QByteArray("Subject: a\nX-A: 1\nTo: b\n") << QByteArray("a")
+            << QByteArray("Subject: a\nX-A: 1\nTo: b\n\nbody\n") << QByteArray("a");
+    }
+}
+
+// The head and the fields read from it part when the head is read or set
+// anew without a parse, and meet again at the next parse.
+void tst_Content::headApartFromFields()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, change);
+    QFETCH(bool, objectsFirst);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, subject);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, subjectReparsed);
+    AssemblingContent c;
+    c.setContent(input);
+    c.parse();
+    if (objectsFirst)
+        (void)c.headers();
+    switch (change) {
+    case 0:
+        c.setContent("Subject: b\n\nnew\n");
+        break;
+    case 1:
+        c.setHead("Subject: c\n");
+        break;
+    case 2:
+        c.setHead("Subject: c\n");
+        c.headerByType("X-A")->from7BitString("2");
+        break;
+    case 3:
+        c.headerByType("X-A")->from7BitString("2");
+        QCOMPARE(c.assembled(), QByteArray("Subject: a\nX-A: 2\n"));
+        break;
+    case 4:
+        ContentPrivate::get(&c)->clearHead();
+        break;
+    case 5:
+        break;
+    }
+    QCOMPARE(c.head(), head);
+    const Headers::Base *s = c.headerByType("Subject");
+    QVERIFY(s);
+    QCOMPARE(s->as7BitString(false), subject);
+    QCOMPARE(c.encodedContent(), written);
+    QCOMPARE(c.hasContent(), true);
+    c.parse();
+    s = c.headerByType("Subject");
+    QCOMPARE(s ? s->as7BitString(false) : QByteArray(), subjectReparsed);
+    QCOMPARE(c.encodedContent(), written);
+    c.assemble();
+    QCOMPARE(c.encodedContent(), written);
 }
 
 void tst_Content::rawData()

@@ -100,7 +100,7 @@ void tst_ContentEncoding::encodedContentSeparator()
     QFETCH(QByteArray, lf);
     QFETCH(QByteArray, crlf);
     Content c;
-    ContentPrivate::get(&c)->head = head;
+    ContentPrivate::get(&c)->setLfHead(head);
     c.setBody(body);
     QCOMPARE(c.encodedContent(false), lf);
     QCOMPARE(c.encodedContent(true), crlf);

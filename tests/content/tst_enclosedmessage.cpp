@@ -282,12 +282,12 @@ void tst_EnclosedMessage::blankLineAcrossLevels()
     part.setContent(rfc822.repeated(levels + 1) + "text\n");
     part.parse();
     // Heads and bodies no parse gives, set once the tree is built.
-    ContentPrivate::get(&part)->head = outerHead;
+    ContentPrivate::get(&part)->setLfHead(outerHead);
     Content *node = &part;
     for (int i = 0; i < levels; ++i) {
         node = node->bodyAsMessage().data();
         QVERIFY(node);
-        ContentPrivate::get(node)->head = innerHead;
+        ContentPrivate::get(node)->setLfHead(innerHead);
     }
     ContentPrivate::get(node)->setEnclosedMessage({});
     node->setBody(innerBody);
