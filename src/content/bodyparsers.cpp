@@ -562,23 +562,35 @@ bool UuencodeScanner::parse()
 
 YencScanner::YencScanner(const QByteArray &body, bool crlf) : EncodedTextScanner(body, crlf) { }
 
-bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value)
+bool yencNumber(QByteArrayView lines, QByteArrayView key, int &value)
 {
-    const qsizetype hit = lines.indexOf(key + '=');
+    // The first key with "=" after it.
+    const char *const data = lines.data();
+    const qsizetype size = lines.size();
+    qsizetype hit = -1;
+    for (qsizetype from = 0; from < size && !key.isEmpty();) {
+        const void *p = memmem(data + from, size_t(size - from), key.data(), size_t(key.size()));
+        if (!p)
+            break;
+        const qsizetype at = static_cast<const char *>(p) - data;
+        if (at + key.size() < size && data[at + key.size()] == '=') {
+            hit = at;
+            break;
+        }
+        from = at + 1;
+    }
     if (hit < 0)
         return false;
-    qsizetype end = -1;
-    for (const char stop : { ' ', '\r', '\t', '\n' }) {
-        const qsizetype p = lines.indexOf(stop, hit);
-        if (p >= 0 && (end < 0 || p < end))
-            end = p;
-    }
-    if (end < 0)
+    qsizetype end = hit;
+    while (end < size && data[end] != ' ' && data[end] != '\r' && data[end] != '\t'
+           && data[end] != '\n')
+        ++end;
+    if (end == size)
         return false;
-    const qsizetype start = lines.lastIndexOf('=', end - 1) + 1;
-    if (start >= end || !isDigit(lines[start]))
+    const qsizetype start = lines.first(end).lastIndexOf('=') + 1;
+    if (start >= end || !isDigit(data[start]))
         return false;
-    value = lines.mid(start, end - start).toInt();
+    value = lines.sliced(start, end - start).toInt();
     return true;
 }
 
@@ -586,7 +598,7 @@ namespace {
 
 // The file name of a yEnc header: from "name=" to the end of its line.
 // False when there is none.
-bool readYencFileName(const QByteArray &header, QByteArray &name)
+bool readYencFileName(QByteArrayView header, QByteArray &name)
 {
     const qsizetype nameKey = header.indexOf("name=");
     if (nameKey < 0)
@@ -597,7 +609,7 @@ bool readYencFileName(const QByteArray &header, QByteArray &name)
         ++nameEnd;
     if (nameEnd == header.size())
         return false;
-    name = header.mid(nameStart, nameEnd - nameStart);
+    name = header.sliced(nameStart, nameEnd - nameStart).toByteArray();
     return true;
 }
 
@@ -744,7 +756,7 @@ bool readYencBlock(const QByteArray &s, qsizetype beginPos, bool crlf, YencBlock
         if (dataStart < 0)
             return false;
     }
-    const QByteArray header = s.mid(beginPos, dataStart - beginPos);
+    const QByteArrayView header = QByteArrayView(s).sliced(beginPos, dataStart - beginPos);
     if (!readYencFileName(header, block.fileName))
         return false;
 
@@ -786,7 +798,8 @@ bool readYencBlock(const QByteArray &s, qsizetype beginPos, bool crlf, YencBlock
     // The end line, read with its line end so that a size at its end is found.
     const qsizetype afterEnd = afterLineEnd(s, endLine);
     int endSize = 0;
-    if (afterEnd < 0 || !yencNumber(s.mid(endLine, afterEnd - endLine), "size", endSize)
+    if (afterEnd < 0
+        || !yencNumber(QByteArrayView(s).sliced(endLine, afterEnd - endLine), "size", endSize)
         || endSize != expected)
         return false;
     block.size = expected;
@@ -808,6 +821,7 @@ bool YencScanner::parse()
         if (!readYencBlock(s, beginPos, m_crlf, block, m_partNumber, m_partTotal, nullptr))
             break;
         addBlock(block.fileName, sharedSlice(s, beginPos, block.afterEnd - beginPos));
+        m_fileSizes.append(block.size);
         if (beginPos >= 1)
             addText(currentPos, beginPos);
         currentPos = block.afterEnd;

@@ -153,17 +153,22 @@ public:
     // Per block: the block itself, from its "=ybegin" line through its
     // "=yend" line, a slice of the body.
     const QList<QByteArray> &blockTexts() const { return m_blocks; }
+    // Per block: the size of its file.
+    const QList<qint64> &fileSizes() const { return m_fileSizes; }
     // The file that a block as blockTexts() gives it decodes to (with crlf,
     // the block has the CR LF line ends of the body it was taken from).
     static QByteArray decode(const QByteArray &block, bool crlf);
     // Its size, without decoding it.
     static qsizetype decodedSize(const QByteArray &block, bool crlf);
+
+private:
+    QList<qint64> m_fileSizes;
 };
 
 // Reads the decimal number after key and "=" in lines (the first
 // occurrence, also at the end of a longer key). The number must be ended by a
 // blank, CR, TAB or LF. Returns false when there is none.
-bool yencNumber(const QByteArray &lines, const QByteArray &key, int &value);
+bool yencNumber(QByteArrayView lines, QByteArrayView key, int &value);
 
 } // namespace Quelm
 

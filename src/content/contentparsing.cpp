@@ -316,7 +316,7 @@ bool ContentPrivate::convertYenc(Content *q, bool crlfText)
     for (qsizetype i = 0; i < scanner.blockTexts().size(); ++i) {
         Content *child = addFileChild(q, scanner.mimeTypes().at(i), scanner.fileNames().at(i));
         const QByteArray &block = scanner.blockTexts().at(i);
-        setFileBody(child, block, coding, YencScanner::decodedSize(block, crlfText));
+        setFileBody(child, block, coding, qsizetype(scanner.fileSizes().at(i)));
     }
     return true;
 }
