@@ -423,8 +423,24 @@ void EncodedTextScanner::addBlock(const QByteArray &fileName, const QByteArray &
 
 void EncodedTextScanner::addText(qsizetype from, qsizetype to)
 {
-    // Text of one piece stays a slice of the body; a second one makes a copy.
-    m_nonEncodedText += sharedSlice(m_source, from, to - from);
+    if (from >= to)
+        return;
+    // Text of one piece stays a slice of the body; a second one makes a
+    // copy of the two. Appended to, a slice would be copied with room for
+    // all the body before it.
+    const QByteArrayView piece(m_source.constData() + from, to - from);
+    if (m_nonEncodedText.isEmpty()) {
+        m_nonEncodedText = sharedSlice(m_source, from, to - from);
+    } else if (!m_textCopied) {
+        QByteArray text;
+        text.reserve(m_nonEncodedText.size() + piece.size());
+        text.append(QByteArrayView(m_nonEncodedText));
+        text.append(piece);
+        m_nonEncodedText = text;
+        m_textCopied = true;
+    } else {
+        m_nonEncodedText.append(piece);
+    }
 }
 
 // --- uuencode ---

@@ -96,6 +96,7 @@ protected:
 
     const QByteArray m_source; // shared with the caller, never detached
     const bool m_crlf; // CR LF line ends
+    bool m_textCopied = false; // m_nonEncodedText is no slice of the source
     QByteArray m_nonEncodedText;
     QList<QByteArray> m_blocks;
     QList<QByteArray> m_fileNames;

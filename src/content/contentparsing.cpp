@@ -245,13 +245,18 @@ bool ContentPrivate::convertText(Content *q)
 
 void ContentPrivate::settleConversion(Content *q)
 {
-    for (Content *child : get(q)->childContents())
+    // The objects the conversion made are dropped once written: the fields
+    // are read from the bytes when asked, as those of any part are.
+    for (Content *child : get(q)->childContents()) {
         assembleIfChanged(child);
+        get(child)->headers.dropWrittenObjects();
+    }
     ContentPrivate *d = get(q);
     if (d->frozen)
         return; // written as read
     const bool headWasRead = !d->headReplaced;
     assembleIfChanged(q);
+    d->headers.dropWrittenObjects();
     d->headFromConversion = headWasRead && d->headReplaced;
 }
 

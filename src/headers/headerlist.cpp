@@ -521,6 +521,15 @@ void HeaderList::replaceAt(qsizetype i, Headers::Base *h)
     f.replaceMade(made);
 }
 
+void HeaderList::dropWrittenObjects()
+{
+    for (Field &f : m_fields) {
+        const Made *m = f.made();
+        if (m && f.hasBytes && m->known && untouched(f, m))
+            f.replaceMade(nullptr);
+    }
+}
+
 void HeaderList::noteWritten(Made *m)
 {
     m->asRead = m->object->as7BitString(true);

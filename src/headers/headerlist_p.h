@@ -93,6 +93,11 @@ public:
     // safeHeaderLine(). The fields then stand in the
     // block written.
     QByteArray assemble();
+    // Deletes the objects of the fields that stand in the bytes their
+    // objects wrote and were not changed since: they are made again from
+    // those bytes when asked, as for a copy that is read. Not while threads
+    // may ask for objects.
+    void dropWrittenObjects();
     // Whether assemble() would write anything but the fields as read. It
     // caches nothing: several threads may ask at once, as they may write a
     // tree they only read.

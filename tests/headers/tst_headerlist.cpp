@@ -29,6 +29,7 @@ private Q_SLOTS:
     void changes_data();
     void changes();
     void objectsOnDemand();
+    void writtenObjectsDropped();
     void everyClassNoticesAChange_data();
     void everyClassNoticesAChange();
     void mendedFieldsStayUnchanged();
@@ -166,6 +167,26 @@ void tst_HeaderList::objectsOnDemand()
     QVERIFY(!list.hasChanges());
     static_cast<Headers::To *>(to)->fromUnicodeString(QStringLiteral("c@d.example"));
     QVERIFY(list.hasChanges());
+}
+
+// Objects that stand in the bytes they wrote go, and are made again from
+// those bytes; one changed since it was written stays, and its change with it.
+void tst_HeaderList::writtenObjectsDropped()
+{
+    HeaderList list;
+    list.parse("Subject: s\nTo: a@b.example\n");
+    static_cast<Headers::To *>(list.at(1))->fromUnicodeString(QStringLiteral("c@d.example"));
+    auto *subject = new Headers::Subject;
+    subject->fromUnicodeString(QStringLiteral("new"));
+    list.replaceAt(0, subject);
+    const QByteArray written = list.assemble();
+    QCOMPARE(written, QByteArray("Subject: new\nTo: c@d.example\n"));
+    static_cast<Headers::Subject *>(list.at(0))->fromUnicodeString(QStringLiteral("newer"));
+    list.dropWrittenObjects();
+    QVERIFY(list.hasChanges()); // the Subject changed after it was written
+    QCOMPARE(list.at(0)->asUnicodeString(), QStringLiteral("newer"));
+    QCOMPARE(list.at(1)->asUnicodeString(), QStringLiteral("c@d.example"));
+    QCOMPARE(list.assemble(), QByteArray("Subject: newer\nTo: c@d.example\n"));
 }
 
 void tst_HeaderList::everyClassNoticesAChange_data()
