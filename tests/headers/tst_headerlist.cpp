@@ -7,6 +7,8 @@
 #include "headerlist_p.h"
 #include "identheaders.h"
 #include "message.h"
+#include "testutil.h"
+#include "transferencoding.h"
 #include "unstructured.h"
 
 #include <QTest>
@@ -33,6 +35,9 @@ private Q_SLOTS:
     void everyClassNoticesAChange_data();
     void everyClassNoticesAChange();
     void mendedFieldsStayUnchanged();
+    void crlfHeadsReadAsLfOnes_data();
+    void crlfHeadsReadAsLfOnes();
+    void corpusCrlfHeadsReadAsLfOnes();
     void longNamesAsRead_data();
     void longNamesAsRead();
     void concurrentFirstAccess_data();
@@ -276,6 +281,74 @@ void tst_HeaderList::mendedFieldsStayUnchanged()
     c.assemble();
     QCOMPARE(c.head(), written);
     QCOMPARE(c.encodedContent(), written + "\nbody\n");
+}
+
+namespace {
+
+// A head with CR LF line ends reads as its LF form does: the same fields,
+// objects and block written.
+void compareWithLfForm(const QByteArray &crlfHead)
+{
+    const QByteArray lfHead = CRLFtoLF(crlfHead);
+    HeaderList crlf;
+    crlf.parse(crlfHead, true);
+    HeaderList lf;
+    lf.parse(lfHead);
+    QCOMPARE(crlf.size(), lf.size());
+    QCOMPARE(crlf.assemble(), lf.assemble());
+    crlf.parse(crlfHead, true);
+    lf.parse(lfHead);
+    for (qsizetype i = 0; i < lf.size(); ++i)
+        QCOMPARE(crlf.at(i)->as7BitString(true), lf.at(i)->as7BitString(true));
+    QCOMPARE(crlf.assemble(), lf.assemble());
+}
+
+} // namespace
+
+void tst_HeaderList::crlfHeadsReadAsLfOnes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    // Lines that continue a field or do not (quoted-printable blanks,
+    // blanks alone, no colon), names to clean, long folded values.
+    QByteArray odd;
+    const char *const lines[] = { "=20more\n", "=20\n", "=09x\n",      "no colon here\n", " \n",
+                                  "\t \n",     "=2\n",  "Fro\0m: x\n", "\t Cc: ;;;\n" };
+    for (int i = 0; i < 18; ++i) {
+        odd += "X-A" + QByteArray::number(i) + ": " + QByteArray(i * 29 % 500, 'a') + '\n';
+        odd += QByteArray(lines[i % 9], i % 9 == 7 ? 10 : -1);
+    }
+    QTest::newRow("odd lines") << QByteArray(odd).replace("\n", "\r\n");
+    const QByteArray fold = "Subject: start\n"
+        + ("\tfold " + QByteArray(70, 'w') + '\n').repeated(50) + "To: a@b.example\n";
+    QTest::newRow("long fold") << QByteArray(fold).replace("\n", "\r\n");
+    // Read in LF form: the offsets in the bytes as read would not hold.
+    QTest::newRow("some lines in LF")
+        << QByteArray(fold).replace("\n", "\r\n") + "X-Last: x\nX-End: y\r\n";
+    QTest::newRow("lines after the last field")
+        << QByteArray(fold + "no field\n\tnor this").replace("\n", "\r\n");
+}
+
+void tst_HeaderList::crlfHeadsReadAsLfOnes()
+{
+    QFETCH(QByteArray, head);
+    compareWithLfForm(head);
+}
+
+void tst_HeaderList::corpusCrlfHeadsReadAsLfOnes()
+{
+    const QList<QuelmTest::CorpusSample> &samples = QuelmTest::corpusSamples();
+    if (samples.isEmpty())
+        QSKIP("The corpus of real messages is not there");
+    for (const QuelmTest::CorpusSample &sample : samples) {
+        Content c;
+        c.setContent(sample.data);
+        const QByteArray head = ContentPrivate::get(&c)->headBytes();
+        if (!ContentPrivate::get(&c)->headInCrlf())
+            continue;
+        compareWithLfForm(head);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(sample.name));
+    }
 }
 
 void tst_HeaderList::longNamesAsRead_data()
