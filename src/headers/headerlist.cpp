@@ -654,6 +654,11 @@ QByteArray HeaderList::assemble()
             // a field line.
             if (name.isEmpty() && out.isEmpty())
                 name = QByteArray(m_head.constData() + f.begin(), f.colon() - f.begin());
+            // Cleaned, a name that begins with "--" could make its line a
+            // delimiter line of a multipart around the head, which the line
+            // as read was not: it keeps its bytes.
+            if (name.startsWith("--"))
+                name = QByteArray(m_head.constData() + f.begin(), f.colon() - f.begin());
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();

@@ -555,6 +555,11 @@ void tst_ContentParsing::writtenTreeReadsBack_data()
     // taken as one on the first reading, as its written copy would be.
     QTest::newRow("uuencode piece before a file")
         << QByteArray("Subject: x\n\n" + QByteArray("M\n").repeated(15) + uu) << 2;
+    // A part's head line whose name loses a NUL when cleaned, and would then
+    // be the delimiter line of the multipart around it.
+    QTest::newRow("cleaned name as a delimiter")
+        << QByteArray("Content-Type: multipart/mixed; boundary=\"b=:1\"\n\n--b=:1\n--b\0=:1\n", 63)
+        << 0;
     // Header values read back as written: a group without members, blanks
     // after an encoded word, a bare CR in a file name.
     QTest::newRow("empty group") << QByteArray("To: undisclosed-recipients:;\n\nx\n") << 0;
