@@ -89,8 +89,15 @@ QByteArray quotedPrintableDecode(QByteArrayView in, bool crlfAsLf)
         const char *const lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
         const char *const next = lf ? lf + 1 : end;
         const char *lineBreak = lf ? lf : end;
-        if (lf && lineBreak != p && lineBreak[-1] == '\r')
+        // With crlfAsLf a CR LF is the LF; the CR before it, if any, then
+        // ends the line in the LF form as it does here.
+        if (lf && crlfAsLf && lineBreak != p && lineBreak[-1] == '\r')
             --lineBreak;
+        bool breakHasCr = false;
+        if (lf && lineBreak != p && lineBreak[-1] == '\r') {
+            --lineBreak;
+            breakHasCr = true;
+        }
         const char *contentEnd = lineBreak;
         if (lf) {
             while (contentEnd != p && isBlank(contentEnd[-1]))
@@ -127,9 +134,11 @@ QByteArray quotedPrintableDecode(QByteArrayView in, bool crlfAsLf)
         if (!softBreak) {
             if (!lf)
                 copy(contentEnd, end); // blanks at the very end stay
-            else if (crlfAsLf)
+            else if (crlfAsLf) {
+                if (breakHasCr)
+                    *o++ = '\r';
                 *o++ = '\n';
-            else
+            } else
                 copy(lineBreak, next);
         }
         p = next;

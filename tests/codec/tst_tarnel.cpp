@@ -238,6 +238,9 @@ void tst_Tarnel::qpDecode_data()
     QTest::newRow("trailing blanks dropped")
         << QByteArray("a  \nb\t\r\nc d") << QByteArray("a\nb\r\nc d");
     QTest::newRow("blank at the very end kept") << QByteArray("a ") << QByteArray("a ");
+    // Only the CR of the line break is part of it.
+    QTest::newRow("CR before a line break")
+        << QByteArray("a=\r\r\nb \r\r\nc") << QByteArray("a=\r\r\nb \r\r\nc");
     QTest::newRow("bad escapes kept") << QByteArray("=G1 =4 x=") << QByteArray("=G1 =4 x");
     QTest::newRow("= at the end") << QByteArray("abc=") << QByteArray("abc");
     QTest::newRow("cut escape") << QByteArray("ab=4") << QByteArray("ab=4");
