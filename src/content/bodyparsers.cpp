@@ -27,9 +27,10 @@ inline bool isDigit(char c)
 }
 
 // The first needle in s at or after from, or -1.
-qsizetype findBytes(const QByteArray &s, qsizetype from, QByteArrayView needle)
+qsizetype findBytes(QByteArrayView s, qsizetype from, QByteArrayView needle)
 {
-    if (from < 0 || from > s.size())
+    // A view of a null array has no data to search.
+    if (from < 0 || from >= s.size() || needle.isEmpty())
         return -1;
     const void *hit = memmem(s.constData() + from, size_t(s.size() - from), needle.data(),
                              size_t(needle.size()));
@@ -583,18 +584,9 @@ bool yencNumber(QByteArrayView lines, QByteArrayView key, int &value)
     // The first key with "=" after it.
     const char *const data = lines.data();
     const qsizetype size = lines.size();
-    qsizetype hit = -1;
-    for (qsizetype from = 0; from < size && !key.isEmpty();) {
-        const void *p = memmem(data + from, size_t(size - from), key.data(), size_t(key.size()));
-        if (!p)
-            break;
-        const qsizetype at = static_cast<const char *>(p) - data;
-        if (at + key.size() < size && data[at + key.size()] == '=') {
-            hit = at;
-            break;
-        }
-        from = at + 1;
-    }
+    qsizetype hit = findBytes(lines, 0, key);
+    while (hit >= 0 && !(hit + key.size() < size && data[hit + key.size()] == '='))
+        hit = findBytes(lines, hit + 1, key);
     if (hit < 0)
         return false;
     qsizetype end = hit;

@@ -87,6 +87,8 @@ public:
     // until read.
     int partNumber() const { return m_partNumber; }
     int partTotal() const { return m_partTotal; }
+    // Whether the body is one piece of a file split over several pieces.
+    bool isPiece() const { return m_partNumber >= 0 && m_partTotal >= 0 && m_partTotal != 1; }
 
 protected:
     EncodedTextScanner(const QByteArray &source, bool crlf);

@@ -1170,12 +1170,7 @@ void Content::fromUnicodeString(const QString &s)
         encoder = QStringEncoder(QStringConverter::Utf8);
         ct->setCharset("UTF-8");
     }
-    d->body = encoder.encode(s);
-    d->fileCoding = ContentPrivate::FileCoding::None;
-    d->bodyIsDecoded = true;
-    d->bodyFromCaller = true;
-    d->crlf = false;
-    d->bodyState = ContentPrivate::BodyState::AsRead;
+    setBody(encoder.encode(s));
 }
 
 void Content::changeEncoding(Headers::contentEncoding e)

@@ -10,6 +10,8 @@
 
 namespace Quelm {
 
+class EncodedTextScanner;
+
 namespace Headers {
 class ContentType;
 }
@@ -125,7 +127,13 @@ public:
     // multipart/digest, whose parts default to enclosed messages.
     bool splitMultipart(Content *q, const QByteArray &boundary, bool digest);
     static Headers::ContentType *freshContentType(Content *q);
+    // Keeps the body as read, so that a later parse converts the same text.
+    void keepBodyAsRead();
     void beginConversion(Content *q, Headers::ContentType *ct);
+    // Makes the node one piece of a file split over several messages: its
+    // text as read stays its body, under label.
+    void convertToPiece(Content *q, Headers::ContentType *ct, const EncodedTextScanner &scanner,
+                        Headers::contentEncoding label);
     // Turns a text node that holds uuencoded or yEnc files into a multipart
     // of its text and its files; false when it holds none (or is nested too
     // deep), and the node is left as it was.

@@ -207,22 +207,39 @@ Headers::ContentType *ContentPrivate::freshContentType(Content *q)
     return ct;
 }
 
-// Turns the node into a multipart/mixed of its text and its files.
-void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
+void ContentPrivate::keepBodyAsRead()
 {
     Rare &r = rareForWriting();
     r.unconvertedBody = body;
     r.unconvertedCrlf = crlf;
     r.bodyDecodedBeforeConversion = bodyIsDecoded;
+    bodyState = BodyState::Converted;
+}
+
+// Turns the node into a multipart/mixed of its text and its files.
+void ContentPrivate::beginConversion(Content *q, Headers::ContentType *ct)
+{
+    keepBodyAsRead();
     body.clear();
     crlf = false;
     ct->setMimeType("multipart/mixed");
+    Rare &r = rareForWriting();
     if (r.convertedBoundary.isEmpty())
         r.convertedBoundary = multiPartBoundary();
     ct->setBoundary(r.convertedBoundary);
     q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
     bodyIsDecoded = true;
-    bodyState = BodyState::Converted;
+}
+
+void ContentPrivate::convertToPiece(Content *q, Headers::ContentType *ct,
+                                    const EncodedTextScanner &scanner,
+                                    Headers::contentEncoding label)
+{
+    keepBodyAsRead();
+    ct->setMimeType("message/partial");
+    ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
+    q->header<Headers::ContentTransferEncoding>(true)->setEncoding(label);
+    bodyIsDecoded = true;
 }
 
 bool ContentPrivate::convertText(Content *q)
@@ -266,18 +283,10 @@ bool ContentPrivate::convertUuencoded(Content *q, bool crlfText)
     if (!scanner.parse())
         return false;
     auto *ct = freshContentType(q);
-    if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
-        // One piece of a file split over several messages.
-        ct->setMimeType("message/partial");
-        ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
+    if (scanner.isPiece()) {
         // The text as read, under a label that says so: a body read under
         // another label is the text now, as it is when a copy is read.
-        rareForWriting().unconvertedBody = body;
-        rareForWriting().unconvertedCrlf = crlf;
-        rareForWriting().bodyDecodedBeforeConversion = bodyIsDecoded;
-        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::Encoding7Bit);
-        bodyIsDecoded = true;
-        bodyState = BodyState::Converted;
+        convertToPiece(q, ct, scanner, Headers::Encoding7Bit);
         return true;
     }
 
@@ -300,18 +309,11 @@ bool ContentPrivate::convertYenc(Content *q, bool crlfText)
     if (!scanner.parse())
         return false;
     auto *ct = freshContentType(q);
-    if (scanner.partNumber() >= 0 && scanner.partTotal() >= 0 && scanner.partTotal() != 1) {
-        // One piece of a split file: the text as read, written in base64.
-        rareForWriting().unconvertedBody = body;
-        rareForWriting().unconvertedCrlf = crlf;
-        rareForWriting().bodyDecodedBeforeConversion = bodyIsDecoded;
-        ct->setMimeType("message/partial");
-        ct->setPartialParams(scanner.partTotal(), scanner.partNumber());
-        q->header<Headers::ContentTransferEncoding>(true)->setEncoding(Headers::EncodingBase64);
-        bodyIsDecoded = true;
+    if (scanner.isPiece()) {
+        // The text as read, written in base64.
+        convertToPiece(q, ct, scanner, Headers::EncodingBase64);
         if (!crlfText)
             crlf = false; // a binary body's CRs are bytes of the text
-        bodyState = BodyState::Converted;
         return true;
     }
 

@@ -644,21 +644,17 @@ QByteArray HeaderList::assemble()
         // read: an object would drop a value that does not parse. A name of
         // NULs alone keeps them: written empty, its line would be no field.
         if (f.hasBytes && f.rare() && unchanged) {
+            const QByteArrayView raw(m_head.constData() + f.begin(), f.colon() - f.begin());
             QByteArray name = f.rare()->cleanedName;
-            if (name.isEmpty()) {
-                QByteArrayView raw(m_head.constData() + f.begin(), f.colon() - f.begin());
+            if (name.isEmpty())
                 name = raw.sliced(continuationLead(raw)).toByteArray();
-            }
             // A name of blanks or quoted-printable blanks alone on the first
             // line continues nothing: it keeps them, so that the line stays
-            // a field line.
-            if (name.isEmpty() && out.isEmpty())
-                name = QByteArray(m_head.constData() + f.begin(), f.colon() - f.begin());
-            // Cleaned, a name that begins with "--" could make its line a
-            // delimiter line of a multipart around the head, which the line
-            // as read was not: it keeps its bytes.
-            if (name.startsWith("--"))
-                name = QByteArray(m_head.constData() + f.begin(), f.colon() - f.begin());
+            // a field line. Cleaned, a name that begins with "--" could make
+            // its line a delimiter line of a multipart around the head, which
+            // the line as read was not: it keeps its bytes too.
+            if ((name.isEmpty() && out.isEmpty()) || name.startsWith("--"))
+                name = raw.toByteArray();
             if (!name.isEmpty()) {
                 starts[i] = out.size();
                 keepMatch();
